@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/fake/fake_diagnostics.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
+
+// The scriptable services behind platform::System() in test builds. Tests script results
+// through these members and read back what the subsystems did.
+struct FakePlatform {
+  FakeDiagnostics diagnostics;
+};
+
+// The one fake of the process, the same object that platform::System() hands out.
+FakePlatform& Fake();
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -1,0 +1,30 @@
+#ifndef RULE_LISTS_RULE_LIST_REFERENCE_H_
+#define RULE_LISTS_RULE_LIST_REFERENCE_H_
+
+// Slow, obviously-right counterparts of the rule-list code, for tests and the fuzzer only.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvo::qvlibrary::nodeproxyresolver::reference {
+
+// The tokens std::sregex_token_iterator yields for std::regex("[\\s;]+") with submatch -1.
+// std::regex recurses once per matched byte: keep inputs to a few thousand bytes.
+std::vector<std::string> RegexRuleTokens(const std::string& text);
+
+// The tokens ForEachRuleToken visits, copied out so they can be compared.
+std::vector<std::string> ScannedRuleTokens(std::string_view text);
+
+struct ParsedRules {
+  std::map<std::string, std::string> entries;
+  std::vector<std::string> errors;
+};
+
+// The rule-list parse written over RegexRuleTokens, sharing no code with ProxyRuleList.
+ParsedRules ParseWithRegexTokens(const std::string& text);
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::reference
+
+#endif  // RULE_LISTS_RULE_LIST_REFERENCE_H_

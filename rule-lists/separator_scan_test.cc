@@ -1,0 +1,62 @@
+#include "rule-lists/separator_scan.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rule-lists/rule_list_reference.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver {
+namespace {
+
+using reference::ScannedRuleTokens;
+using Tokens = std::vector<std::string>;
+
+struct ScanCase {
+  const char* label;
+  std::string text;
+  Tokens tokens;
+};
+
+TEST(ForEachRuleToken, YieldsTheTokensOfEachShape) {
+  const ScanCase cases[] = {
+      {"empty text still yields one empty token", "", {""}},
+      {"one separator yields one empty token", ";", {""}},
+      {"all kinds of separators alone", " \t\n\v\f\r;", {""}},
+      {"single token", "p1:80", {"p1:80"}},
+      {"leading run gives an empty first token", ";; a", {"", "a"}},
+      {"trailing run adds nothing", "a; \r\n", {"a"}},
+      {"leading and trailing runs", ";a;", {"", "a"}},
+      {"a mixed run is one separator", "a; \t;b", {"a", "b"}},
+      {"every separator byte splits",
+       "a b\tc\nd\ve\ff\rg;h",
+       {"a", "b", "c", "d", "e", "f", "g", "h"}},
+      {"bytes >= 0x80 belong to tokens",
+       "a\x80\x85\xa0\xff;\xc3\xa9",
+       {"a\x80\x85\xa0\xff", "\xc3\xa9"}},
+      {"NUL belongs to tokens",
+       std::string("a\0b;\0", 5),
+       {std::string("a\0b", 3), std::string(1, '\0')}},
+      {"'=' ',' and ':' belong to tokens", "http=p1:80,p2=x", {"http=p1:80,p2=x"}},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ScannedRuleTokens(c.text), c.tokens);
+  }
+}
+
+TEST(ForEachRuleToken, TokensViewIntoTheText) {
+  const std::string text = ";http=p1:80 p0:3128";
+  const char* const begin = text.data();
+  std::vector<const char*> starts;
+  ForEachRuleToken(text, [&](std::string_view token) {
+    EXPECT_GE(token.data(), begin);
+    EXPECT_LE(token.data() + token.size(), begin + text.size());
+    starts.push_back(token.data());
+  });
+  EXPECT_EQ(starts, (std::vector<const char*>{begin, begin + 1, begin + 12}));
+}
+
+}  // namespace
+}  // namespace norvo::qvlibrary::nodeproxyresolver

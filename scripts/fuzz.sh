@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a few seconds (default 20).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROXY_RESOLVER_FUZZ=ON -DPROXY_RESOLVER_WERROR=ON >/dev/null
+cmake --build build-fuzz --target rule_lists_fuzzer -j "$(nproc 2>/dev/null || echo 2)"
+
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build-fuzz/rule-lists/rule_lists_fuzzer -max_total_time="$seconds" -print_final_stats=1 "$corpus"
