@@ -1,9 +1,9 @@
 #include <napi.h>
 
-#include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/fake_controls/fake_controls.h"
 #include "platform/fake/fake_platform.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver {
+namespace norvo::qvlibrary::nodeproxyresolver::fake_controls {
 
 namespace {
 
@@ -37,12 +37,8 @@ Napi::Value TakeDiagnostics(const Napi::CallbackInfo& info) {
 
 }  // namespace
 
-// The fake-platform test add-on carries its controls under a property that enumeration skips,
-// so the nine functions look exactly as in the shipped add-on.
-void AddBuildExtras(Napi::Env env, Napi::Object exports) {
-  Napi::Object controls = Napi::Object::New(env);
+void AddDiagnosticsControls(Napi::Env env, Napi::Object controls) {
   controls.Set("takeDiagnostics", Napi::Function::New(env, TakeDiagnostics));
-  exports.DefineProperty(Napi::PropertyDescriptor::Value("FakePlatform", controls, napi_default));
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver
+}  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <napi.h>
+
+namespace norvo::qvlibrary::nodeproxyresolver::fake_controls {
+
+// Each adds the JavaScript controls of one part of the fake platform to `controls`.
+void AddDiagnosticsControls(Napi::Env env, Napi::Object controls);
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls
