@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Every suite: C++ unit tests, the JavaScript suite against the host library and against the
+# Every suite. test/*.test.js run against every library (host, fake platform, Windows under Wine);
+# test/linux/, test/fake/ and test/windows/ hold the tests of one library only.
+# C++ unit tests, the JavaScript suite against the host library and against the
 # fake-platform build, a short fuzz run, and the Windows library under Wine.
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,7 +22,7 @@ step "JavaScript suite, host library"
 node --test test/*.test.js test/linux/*.test.js
 
 step "JavaScript suite, fake platform"
-PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js
+PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js test/fake/*.test.js
 
 step "fuzz (short run)"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
