@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/certificate_stores.h"
 #include "platform/diagnostics.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
@@ -9,6 +10,7 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform {
 // stands for and takes and returns portable values.
 struct Services {
   Diagnostics& diagnostics;
+  CertificateStores& certificate_stores;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

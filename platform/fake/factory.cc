@@ -13,7 +13,7 @@ FakePlatform& Fake() {
 }  // namespace fake
 
 Services& System() {
-  static Services services{fake::Fake().diagnostics};
+  static Services services{fake::Fake().diagnostics, fake::Fake().certificate_stores};
   return services;
 }
 

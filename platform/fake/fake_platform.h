@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fake/fake_certificate_stores.h"
 #include "platform/fake/fake_diagnostics.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
@@ -8,6 +9,7 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 // through these members and read back what the subsystems did.
 struct FakePlatform {
   FakeDiagnostics diagnostics;
+  FakeCertificateStores certificate_stores;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

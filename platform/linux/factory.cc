@@ -1,11 +1,13 @@
 #include "platform/linux/stream_diagnostics.h"
+#include "platform/linux/trust_store_certificates.h"
 #include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
 Services& System() {
   static linux_backend::StreamDiagnostics diagnostics;
-  static Services services{diagnostics};
+  static linux_backend::TrustStoreCertificates certificate_stores;
+  static Services services{diagnostics, certificate_stores};
   return services;
 }
 
