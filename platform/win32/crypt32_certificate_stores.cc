@@ -1,7 +1,8 @@
 #include "platform/win32/crypt32_certificate_stores.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <wincrypt.h>
 
 #include <cwchar>
 #include <string>
