@@ -15,6 +15,9 @@ function assertPemTexts(texts) {
 }
 
 test('no names, an empty array and two arguments all visit every store', () => {
+  // Under Wine the first walk of a new prefix creates the stores it opens, so later walks see
+  // more of them; from then on every walk sees the same.
+  addon.SystemRootCA();
   const all = addon.SystemRootCA();
   assertPemTexts(all);
   assert.deepEqual(addon.SystemRootCA([]), all);
