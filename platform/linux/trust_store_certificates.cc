@@ -80,30 +80,16 @@ bool IsSubjectHashName(std::string_view name) {
          std::all_of(name.begin() + 9, name.end(), is_digit);
 }
 
-// Every certificate of a PEM file, trusted-certificate blocks included, in file order.
-std::vector<UniqueX509> ReadPemFile(const std::string& path) {
-  std::vector<UniqueX509> certificates;
-  UniqueBio bio(BIO_new_file(path.c_str(), "r"));
-  if (bio) {
-    while (X509* certificate = PEM_read_bio_X509_AUX(bio.get(), nullptr, nullptr, nullptr)) {
-      certificates.emplace_back(certificate);
-    }
-  }
-  // The end of the file, or a missing file, is reported as an error; neither matters here.
-  ERR_clear_error();
-  return certificates;
-}
+struct TrustedCertificate {
+  UniqueX509 certificate;
+  std::string der;
+};
 
-std::string DerOf(X509* certificate) {
-  unsigned char* der = nullptr;
-  const int length = i2d_X509(certificate, &der);
-  if (length <= 0) {
-    return std::string();
-  }
-  std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
-  OPENSSL_free(der);
-  return bytes;
-}
+// What one opened store holds: its certificates and the chain engine they are checked with.
+struct StoreContents {
+  std::vector<TrustedCertificate> certificates;
+  UniqueX509Store engine;
+};
 
 std::vector<std::string> SubjectHashFiles(const std::string& directory) {
   std::vector<std::string> files;
@@ -118,29 +104,79 @@ std::vector<std::string> SubjectHashFiles(const std::string& directory) {
   return files;
 }
 
-struct TrustedCertificate {
-  UniqueX509 certificate;
-  std::string der;
+// The bundle and the directory (hash links and named links alike) repeat certificates, so each
+// block is compared by its DER bytes first and decoded only when it is new: decoding is the
+// expensive step.
+class TrustStoreReader {
+ public:
+  explicit TrustStoreReader(StoreContents& contents) : contents_(contents) {}
+
+  void ReadPemFile(const std::string& path) {
+    UniqueBio bio(BIO_new_file(path.c_str(), "r"));
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    while (bio && PEM_read_bio(bio.get(), &name, &header, &data, &length) == 1) {
+      Add(name, data, length);
+      OPENSSL_free(name);
+      OPENSSL_free(header);
+      OPENSSL_free(data);
+    }
+    // The end of the file, or a missing file, is reported as an error; neither matters here.
+    ERR_clear_error();
+  }
+
+ private:
+  void Add(std::string_view label, const unsigned char* data, long length) {
+    // A trusted-certificate block carries trust settings after the certificate itself.
+    const bool trusted_form = label == PEM_STRING_X509_TRUSTED;
+    if (!trusted_form && label != PEM_STRING_X509 && label != PEM_STRING_X509_OLD) {
+      return;
+    }
+    std::string der(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    if (!trusted_form && seen_.count(der)) {
+      return;
+    }
+    const unsigned char* cursor = data;
+    UniqueX509 certificate(trusted_form ? d2i_X509_AUX(nullptr, &cursor, length)
+                                        : d2i_X509(nullptr, &cursor, length));
+    if (!certificate) {
+      return;
+    }
+    if (trusted_form) {
+      der = DerOf(certificate.get());
+    }
+    if (der.empty() || !seen_.insert(der).second) {
+      return;
+    }
+    contents_.certificates.push_back({std::move(certificate), std::move(der)});
+  }
+
+  static std::string DerOf(X509* certificate) {
+    unsigned char* der = nullptr;
+    const int length = i2d_X509(certificate, &der);
+    if (length <= 0) {
+      return std::string();
+    }
+    std::string bytes(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length));
+    OPENSSL_free(der);
+    return bytes;
+  }
+
+  StoreContents& contents_;
+  std::set<std::string> seen_;
 };
 
-// What one opened store holds: its certificates and the chain engine they are checked with.
-struct StoreContents {
-  std::vector<TrustedCertificate> certificates;
-  UniqueX509Store engine;
-};
-
-UniqueX509Store NewChainEngine(const TrustStorePaths& paths) {
+// The chain engine trusts exactly the certificates read: the bundle and every file that
+// OpenSSL's directory lookup could reach.
+UniqueX509Store NewChainEngine(const std::vector<TrustedCertificate>& certificates) {
   UniqueX509Store engine(X509_STORE_new());
   if (!engine) {
     return engine;
   }
-  if (X509_LOOKUP* file = X509_STORE_add_lookup(engine.get(), X509_LOOKUP_file())) {
-    X509_LOOKUP_load_file(file, paths.file.c_str(), X509_FILETYPE_PEM);
-  }
-  if (X509_LOOKUP* directory = X509_STORE_add_lookup(engine.get(), X509_LOOKUP_hash_dir())) {
-    for (const std::string& path : paths.directories) {
-      X509_LOOKUP_add_dir(directory, path.c_str(), X509_FILETYPE_PEM);
-    }
+  for (const TrustedCertificate& entry : certificates) {
+    X509_STORE_add_cert(engine.get(), entry.certificate.get());
   }
   ERR_clear_error();
   return engine;
@@ -149,24 +185,14 @@ UniqueX509Store NewChainEngine(const TrustStorePaths& paths) {
 std::shared_ptr<StoreContents> ReadTrustStore() {
   auto contents = std::make_shared<StoreContents>();
   const TrustStorePaths paths = DefaultTrustStorePaths();
-  contents->engine = NewChainEngine(paths);
-
-  // The bundle and the directory (hash links and named links alike) repeat certificates.
-  std::set<std::string> seen;
-  const auto add_all = [&](std::vector<UniqueX509> certificates) {
-    for (UniqueX509& certificate : certificates) {
-      std::string der = DerOf(certificate.get());
-      if (!der.empty() && seen.insert(der).second) {
-        contents->certificates.push_back({std::move(certificate), std::move(der)});
-      }
-    }
-  };
-  add_all(ReadPemFile(paths.file));
+  TrustStoreReader reader(*contents);
+  reader.ReadPemFile(paths.file);
   for (const std::string& directory : paths.directories) {
     for (const std::string& file : SubjectHashFiles(directory)) {
-      add_all(ReadPemFile(file));
+      reader.ReadPemFile(file);
     }
   }
+  contents->engine = NewChainEngine(contents->certificates);
   return contents;
 }
 
