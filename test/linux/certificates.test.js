@@ -97,3 +97,13 @@ test('a directory list is read in its order', () => {
   const { texts } = systemRootCA({ SSL_CERT_FILE: file('none.crt'), SSL_CERT_DIR: `${second}:${certs}` });
   assert.deepEqual(subjects(texts), ['CN=Stranger Root', 'CN=Fixture Root A', 'CN=Fixture Root B']);
 });
+
+test('trusted-certificate blocks: trust settings count, the text is the plain certificate', () => {
+  const trusted = file('trusted.pem');
+  const rejected = file('rejected.pem');
+  openssl('x509', '-in', file('Fixture Root B.pem'), '-trustout', '-addtrust', 'anyExtendedKeyUsage', '-out', trusted);
+  openssl('x509', '-in', file('Stranger Root.pem'), '-trustout', '-addreject', 'anyExtendedKeyUsage', '-out', rejected);
+  fs.writeFileSync(file('trust-settings.crt'), fs.readFileSync(trusted, 'utf8') + fs.readFileSync(rejected, 'utf8'));
+  const { texts } = systemRootCA({ SSL_CERT_FILE: file('trust-settings.crt'), SSL_CERT_DIR: file('none') });
+  assert.deepEqual(texts, [rootB.replace(/\n/g, '\r\n')]);
+});
