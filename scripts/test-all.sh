@@ -10,13 +10,15 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 step() { printf '\n=== %s\n' "$*"; }
 
 step "build: host library, fake-platform add-on, C++ tests"
-npx cmake-js compile --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+# configure, not compile: compile keeps an existing configuration and would drop these options.
+npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+npx cmake-js build
 
 step "build: Windows library (mingw-w64)"
 node scripts/build-windows.js --CDPROXY_RESOLVER_WERROR=ON
 
 step "C++ unit tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 step "JavaScript suite, host library"
 node --test test/*.test.js test/linux/*.test.js
