@@ -31,19 +31,33 @@ std::int32_t Int32Argument(const Napi::CallbackInfo& info, size_t index) {
   return info[index].IsNumber() ? info[index].As<Napi::Number>().Int32Value() : 0;
 }
 
-// scriptCall(name, result, lastError): the next call of that name answers so (a failure for
-// calls that return a handle or a truth value).
-Napi::Value ScriptCall(const Napi::CallbackInfo& info) {
+// Runs `push` with the call named by the first argument, or throws for an unknown name.
+template <typename Push>
+Napi::Value WithNamedCall(const Napi::CallbackInfo& info, Push push) {
   Napi::Env env = info.Env();
   const std::string name = info[0].IsString() ? info[0].As<Napi::String>().Utf8Value() : "";
   for (const auto& [call_name, call] : kCallNames) {
     if (name == call_name) {
-      platform::fake::Fake().script.Push(call, {Int32Argument(info, 1), Int32Argument(info, 2)});
+      push(platform::fake::Fake().script, call);
       return env.Undefined();
     }
   }
-  Napi::TypeError::New(env, "scriptCall: unknown call " + name).ThrowAsJavaScriptException();
+  Napi::TypeError::New(env, "unknown fake call " + name).ThrowAsJavaScriptException();
   return env.Undefined();
+}
+
+// scriptCall(name, result, lastError): the next call of that name answers so (a failure for
+// calls that return a handle or a truth value).
+Napi::Value ScriptCall(const Napi::CallbackInfo& info) {
+  return WithNamedCall(info, [&info](platform::fake::FakeScript& script, FakeCall call) {
+    script.Push(call, {Int32Argument(info, 1), Int32Argument(info, 2)});
+  });
+}
+
+// scriptSuccess(name): the next call of that name goes through; queued before a failure.
+Napi::Value ScriptSuccess(const Napi::CallbackInfo& info) {
+  return WithNamedCall(
+      info, [](platform::fake::FakeScript& script, FakeCall call) { script.PushSuccess(call); });
 }
 
 Napi::Value ClearScript(const Napi::CallbackInfo& info) {
@@ -75,6 +89,7 @@ Napi::Value Ledger(const Napi::CallbackInfo& info) {
 
 void AddListenerControls(Napi::Env env, Napi::Object controls) {
   controls.Set("scriptCall", Napi::Function::New(env, ScriptCall));
+  controls.Set("scriptSuccess", Napi::Function::New(env, ScriptSuccess));
   controls.Set("clearScript", Napi::Function::New(env, ClearScript));
   controls.Set("changeRegistry", Napi::Function::New(env, ChangeRegistry));
   controls.Set("changeAddresses", Napi::Function::New(env, ChangeAddresses));
