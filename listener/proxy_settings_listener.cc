@@ -23,9 +23,16 @@ struct ListenerState {
   WatchEnd address_done;
 };
 
+// Never destroyed: a watch thread that has just ended may still be waking its stop through one
+// of the condition variables (the mutex is released first, then the waiters are notified) when
+// the process runs its static destructors.
 ListenerState& State() {
-  static ListenerState state;
-  return state;
+  static union Storage {
+    Storage() : state() {}
+    ~Storage() {}
+    ListenerState state;
+  } storage;
+  return storage.state;
 }
 
 void SetEnded(WatchEnd& end, bool ended) {
