@@ -6,6 +6,7 @@
 #include "listener/address_watch_thread.h"
 #include "listener/registry_watch_thread.h"
 #include "listener/watch_end.h"
+#include "platform/never_destroyed.h"
 #include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -24,15 +25,10 @@ struct ListenerState {
 };
 
 // Never destroyed: a watch thread that has just ended may still be waking its stop through one
-// of the condition variables (the mutex is released first, then the waiters are notified) when
-// the process runs its static destructors.
+// of the condition variables (the mutex is released first, then the waiters are notified).
 ListenerState& State() {
-  static union Storage {
-    Storage() : state() {}
-    ~Storage() {}
-    ListenerState state;
-  } storage;
-  return storage.state;
+  static platform::NeverDestroyed<ListenerState> state;
+  return state.value;
 }
 
 void SetEnded(WatchEnd& end, bool ended) {

@@ -57,8 +57,8 @@ test('the callback runs with this undefined', async () => {
   assert.equal(receiver, undefined);
 });
 
-test('a process that starts and stops the listener exits by itself', async (t) => {
-  for (const scenario of ['start-stop', 'duplicate-then-stop']) {
+test('a process that starts and stops the listener, or exits while listening, ends cleanly', async (t) => {
+  for (const scenario of ['start-stop', 'duplicate-then-stop', 'exit-while-listening']) {
     await t.test(scenario, async () => {
       const run = await runChild(scenario);
       assert.equal(run.timedOut, false, 'the child did not exit by itself');

@@ -1,13 +1,15 @@
 #include "platform/fake/fake_platform.h"
+#include "platform/never_destroyed.h"
 #include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
 namespace fake {
 
+// Never destroyed: watch threads may still wait on the fake when the process exits.
 FakePlatform& Fake() {
-  static FakePlatform platform;
-  return platform;
+  static NeverDestroyed<FakePlatform> platform;
+  return platform.value;
 }
 
 }  // namespace fake
