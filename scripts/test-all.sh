@@ -9,6 +9,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 step() { printf '\n=== %s\n' "$*"; }
 
+step "format (clang-format)"
+git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 step "build: host library, fake-platform add-on, C++ tests"
 # configure, not compile: compile keeps an existing configuration and would drop these options.
 npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
