@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/address_change.h"
 #include "platform/diagnostics.h"
+#include "platform/events.h"
+#include "platform/registry_watch.h"
+#include "platform/threads.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -9,6 +13,10 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform {
 // stands for and takes and returns portable values.
 struct Services {
   Diagnostics& diagnostics;
+  Events& events;
+  RegistryWatch& registry_watch;
+  AddressChange& address_change;
+  Threads& threads;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -29,6 +29,9 @@ node --test test/*.test.js test/linux/*.test.js
 step "JavaScript suite, fake platform"
 PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js test/fake/*.test.js
 
+step "ThreadSanitizer on the listener's threads"
+bash scripts/sanitizers.sh
+
 step "fuzz (short run)"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/fake/fake_address_change.h"
 #include "platform/fake/fake_diagnostics.h"
+#include "platform/fake/fake_events.h"
+#include "platform/fake/fake_registry_watch.h"
+#include "platform/fake/fake_script.h"
+#include "platform/fake/fake_threads.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -8,6 +13,11 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 // through these members and read back what the subsystems did.
 struct FakePlatform {
   FakeDiagnostics diagnostics;
+  FakeScript script;  // declared before the fakes that read it
+  FakeEvents events{script};
+  FakeRegistryWatch registry_watch{events, script};
+  FakeAddressChange address_change{events, script};
+  FakeThreads threads{script};
 };
 
 // The one fake of the process, the same object that platform::System() hands out.
