@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/caller_context.h"
 #include "platform/diagnostics.h"
+#include "platform/language.h"
+#include "platform/registry.h"
+#include "platform/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -9,6 +13,10 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform {
 // stands for and takes and returns portable values.
 struct Services {
   Diagnostics& diagnostics;
+  CallerContextSource& caller_context;
+  WinHttp& winhttp;
+  Registry& registry;
+  Language& language;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -13,7 +13,9 @@ FakePlatform& Fake() {
 }  // namespace fake
 
 Services& System() {
-  static Services services{fake::Fake().diagnostics};
+  fake::FakePlatform& fake = fake::Fake();
+  static Services services{fake.diagnostics, fake.caller_context, fake.winhttp, fake.registry,
+                           fake.language};
   return services;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/fake/fake_caller_context.h"
 #include "platform/fake/fake_diagnostics.h"
+#include "platform/fake/fake_language.h"
+#include "platform/fake/fake_registry.h"
+#include "platform/fake/fake_winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -8,6 +12,10 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 // through these members and read back what the subsystems did.
 struct FakePlatform {
   FakeDiagnostics diagnostics;
+  FakeCallerContextSource caller_context;
+  FakeWinHttp winhttp;
+  FakeRegistry registry;
+  FakeLanguage language;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

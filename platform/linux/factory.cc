@@ -1,3 +1,7 @@
+#include "platform/linux/environment_capture.h"
+#include "platform/linux/environment_registry.h"
+#include "platform/linux/environment_winhttp.h"
+#include "platform/linux/locale_environment.h"
 #include "platform/linux/stream_diagnostics.h"
 #include "platform/platform.h"
 
@@ -5,7 +9,11 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
 Services& System() {
   static linux_backend::StreamDiagnostics diagnostics;
-  static Services services{diagnostics};
+  static linux_backend::EnvironmentCapture caller_context;
+  static linux_backend::EnvironmentWinHttp winhttp;
+  static linux_backend::EnvironmentRegistry registry;
+  static linux_backend::EnvironmentLanguage language;
+  static Services services{diagnostics, caller_context, winhttp, registry, language};
   return services;
 }
 

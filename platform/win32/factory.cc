@@ -1,11 +1,18 @@
 #include "platform/platform.h"
+#include "platform/win32/language.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/stream_diagnostics.h"
+#include "platform/win32/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
 Services& System() {
   static win32::StreamDiagnostics diagnostics;
-  static Services services{diagnostics};
+  static win32::NoCallerContext caller_context;
+  static win32::SystemWinHttp winhttp;
+  static win32::SystemRegistry registry;
+  static win32::SystemLanguage language;
+  static Services services{diagnostics, caller_context, winhttp, registry, language};
   return services;
 }
 
