@@ -29,3 +29,4 @@ bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 step "Windows library under Wine"
 node scripts/test-windows.js
+node scripts/test-windows-locales.js
