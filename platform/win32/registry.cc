@@ -6,12 +6,21 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
 
+// Made before the key is opened, so that no allocation can fail while a key is unowned.
 class SystemKey final : public RegistryKey {
  public:
-  explicit SystemKey(HKEY key) : key_(key) {}
+  SystemKey() = default;
   SystemKey(const SystemKey&) = delete;
   SystemKey& operator=(const SystemKey&) = delete;
-  ~SystemKey() override { RegCloseKey(key_); }
+  ~SystemKey() override {
+    if (key_ != nullptr) {
+      RegCloseKey(key_);
+    }
+  }
+
+  LSTATUS OpenCurrentUser(const std::string& subkey) {
+    return RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key_);
+  }
 
   RegistryValueSize QueryValueSize(const std::string& name) override {
     DWORD type = 0;
@@ -33,27 +42,18 @@ class SystemKey final : public RegistryKey {
   }
 
  private:
-  HKEY key_;
+  HKEY key_ = nullptr;
 };
 
 }  // namespace
 
 OpenedKey SystemRegistry::OpenCurrentUserKey(const CallerContext&, const std::string& subkey) {
-  HKEY key = nullptr;
-  const LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key);
+  auto key = std::make_unique<SystemKey>();
+  const LSTATUS status = key->OpenCurrentUser(subkey);
   if (status != ERROR_SUCCESS) {
     return {static_cast<int32_t>(status), nullptr};
   }
-  // Should the wrapper's allocation fail, the guard still closes the key.
-  struct KeyGuard {
-    HKEY key;
-    ~KeyGuard() {
-      if (key != nullptr) RegCloseKey(key);
-    }
-  } guard{key};
-  auto opened = std::make_unique<SystemKey>(key);
-  guard.key = nullptr;
-  return {kRegistrySuccess, std::move(opened)};
+  return {kRegistrySuccess, std::move(key)};
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::win32

@@ -32,12 +32,23 @@ class GlobalString {
   LPWSTR text_;
 };
 
+// Made before the handle is opened, so that no allocation can fail while a handle is unowned.
 class SystemSession final : public WinHttpSession {
  public:
-  explicit SystemSession(HINTERNET handle) : handle_(handle) {}
+  SystemSession() = default;
   SystemSession(const SystemSession&) = delete;
   SystemSession& operator=(const SystemSession&) = delete;
-  ~SystemSession() override { WinHttpCloseHandle(handle_); }
+  ~SystemSession() override {
+    if (handle_ != nullptr) {
+      WinHttpCloseHandle(handle_);
+    }
+  }
+
+  bool Open(const std::wstring& user_agent, const wchar_t* proxy_bypass) {
+    handle_ = WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                          proxy_bypass, 0);
+    return handle_ != nullptr;
+  }
 
   std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
                                               const AutoProxyOptions& options) override {
@@ -61,7 +72,7 @@ class SystemSession final : public WinHttpSession {
   }
 
  private:
-  HINTERNET handle_;
+  HINTERNET handle_ = nullptr;
 };
 
 }  // namespace
@@ -85,23 +96,12 @@ std::optional<IeProxyConfig> SystemWinHttp::GetIEProxyConfigForCurrentUser(const
 
 std::unique_ptr<WinHttpSession> SystemWinHttp::Open(
     const std::string& user_agent, const std::optional<std::string>& proxy_bypass) {
-  const std::wstring wide_agent = Utf8ToWide(user_agent);
   const std::wstring wide_bypass = Utf8ToWide(proxy_bypass.value_or(""));
-  HINTERNET handle =
-      WinHttpOpen(wide_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                  proxy_bypass ? wide_bypass.c_str() : WINHTTP_NO_PROXY_BYPASS, 0);
-  if (handle == nullptr) {
+  auto session = std::make_unique<SystemSession>();
+  if (!session->Open(Utf8ToWide(user_agent),
+                     proxy_bypass ? wide_bypass.c_str() : WINHTTP_NO_PROXY_BYPASS)) {
     return nullptr;
   }
-  // Should the wrapper's allocation fail, the guard still closes the handle.
-  struct HandleGuard {
-    HINTERNET handle;
-    ~HandleGuard() {
-      if (handle != nullptr) WinHttpCloseHandle(handle);
-    }
-  } guard{handle};
-  auto session = std::make_unique<SystemSession>(handle);
-  guard.handle = nullptr;
   return session;
 }
 
