@@ -98,3 +98,31 @@ test('a throwing getter makes the call throw and queues nothing', async (t) => {
     });
   }
 });
+
+test('requests from a worker thread answer there, and ending the thread early is safe', async () => {
+  const { Worker } = require('node:worker_threads');
+  const source = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const addon = require(workerData.addon);
+    let answered = 0;
+    for (let i = 0; i < workerData.count; i += 1) {
+      addon.ProxiesForURL({ input: 'http://worker.example/' + i }, (value) => {
+        answered += 1;
+        if (answered === workerData.count) parentPort.postMessage(answered);
+      });
+    }`;
+  const run = (count) => new Worker(source, { eval: true, workerData: { addon: require.resolve('./addon'), count } });
+
+  const answered = await new Promise((resolve, reject) => {
+    const worker = run(100);
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  assert.equal(answered, 100);
+
+  // Ended with requests outstanding: their callbacks are dropped with the thread.
+  const ended = run(100);
+  await new Promise((resolve) => ended.once('online', resolve));
+  await ended.terminate();
+  assert.equal(await deliveredValue('ProxiesForURL', { input: 'http://after.example/' }), 'http://after.example/');
+});
