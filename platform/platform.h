@@ -1,10 +1,14 @@
 #pragma once
 
 #include "platform/address_change.h"
+#include "platform/caller_context.h"
 #include "platform/diagnostics.h"
 #include "platform/events.h"
+#include "platform/language.h"
+#include "platform/registry.h"
 #include "platform/registry_watch.h"
 #include "platform/threads.h"
+#include "platform/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -17,6 +21,10 @@ struct Services {
   RegistryWatch& registry_watch;
   AddressChange& address_change;
   Threads& threads;
+  CallerContextSource& caller_context;
+  WinHttp& winhttp;
+  Registry& registry;
+  Language& language;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -26,3 +26,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+# Locales the Wine locale tests launch under; Wine falls back to en-US for ungenerated ones.
+wanted_locales=(en_GB.UTF-8 fr_CA.UTF-8 de_DE.UTF-8)
+regenerate=0
+for name in "${wanted_locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${name/UTF-8/utf8}"; then
+    $sudo sed -i "s/^# *\(${name} UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^${name} UTF-8" /etc/locale.gen || echo "${name} UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    regenerate=1
+  fi
+done
+[ "$regenerate" -eq 0 ] || $sudo locale-gen >/dev/null

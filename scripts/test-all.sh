@@ -37,3 +37,6 @@ bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 step "JavaScript suite, Windows library under Wine"
 node scripts/test-windows.js --no-build
+
+step "Windows library under Wine, one launch per locale"
+node scripts/test-windows-locales.js

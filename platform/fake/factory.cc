@@ -16,8 +16,9 @@ FakePlatform& Fake() {
 
 Services& System() {
   fake::FakePlatform& fake = fake::Fake();
-  static Services services{fake.diagnostics, fake.events, fake.registry_watch, fake.address_change,
-                           fake.threads};
+  static Services services{fake.diagnostics,    fake.events,   fake.registry_watch,
+                           fake.address_change, fake.threads,  fake.caller_context,
+                           fake.winhttp,        fake.registry, fake.language};
   return services;
 }
 

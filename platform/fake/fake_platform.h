@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/fake/fake_address_change.h"
+#include "platform/fake/fake_caller_context.h"
 #include "platform/fake/fake_diagnostics.h"
 #include "platform/fake/fake_events.h"
+#include "platform/fake/fake_language.h"
+#include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_registry_watch.h"
 #include "platform/fake/fake_script.h"
 #include "platform/fake/fake_threads.h"
+#include "platform/fake/fake_winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -18,6 +22,10 @@ struct FakePlatform {
   FakeRegistryWatch registry_watch{events, script};
   FakeAddressChange address_change{events, script};
   FakeThreads threads{script};
+  FakeCallerContextSource caller_context;
+  FakeWinHttp winhttp;
+  FakeRegistry registry;
+  FakeLanguage language;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

@@ -1,4 +1,8 @@
+#include "platform/linux/environment_capture.h"
+#include "platform/linux/environment_registry.h"
+#include "platform/linux/environment_winhttp.h"
 #include "platform/linux/fd_events.h"
+#include "platform/linux/locale_environment.h"
 #include "platform/linux/netlink_address_change.h"
 #include "platform/linux/quiet_registry_watch.h"
 #include "platform/linux/stream_diagnostics.h"
@@ -12,7 +16,12 @@ Services& System() {
   static linux_backend::QuietRegistryWatch registry_watch;
   static linux_backend::NetlinkAddressChange address_change{events};
   static StandardThreads threads;
-  static Services services{diagnostics, events, registry_watch, address_change, threads};
+  static linux_backend::EnvironmentCapture caller_context;
+  static linux_backend::EnvironmentWinHttp winhttp;
+  static linux_backend::EnvironmentRegistry registry;
+  static linux_backend::EnvironmentLanguage language;
+  static Services services{diagnostics,    events,  registry_watch, address_change, threads,
+                           caller_context, winhttp, registry,       language};
   return services;
 }
 

@@ -2,7 +2,10 @@
 #include "platform/win32/advapi_registry_watch.h"
 #include "platform/win32/ip_helper_address_change.h"
 #include "platform/win32/kernel_events.h"
+#include "platform/win32/language.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/stream_diagnostics.h"
+#include "platform/win32/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -12,7 +15,12 @@ Services& System() {
   static win32::AdvapiRegistryWatch registry_watch;
   static win32::IpHelperAddressChange address_change{events};
   static StandardThreads threads;
-  static Services services{diagnostics, events, registry_watch, address_change, threads};
+  static win32::NoCallerContext caller_context;
+  static win32::SystemWinHttp winhttp;
+  static win32::SystemRegistry registry;
+  static win32::SystemLanguage language;
+  static Services services{diagnostics,    events,  registry_watch, address_change, threads,
+                           caller_context, winhttp, registry,       language};
   return services;
 }
 
