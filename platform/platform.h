@@ -1,7 +1,15 @@
 #pragma once
 
+#include "platform/address_change.h"
+#include "platform/caller_context.h"
 #include "platform/certificate_stores.h"
 #include "platform/diagnostics.h"
+#include "platform/events.h"
+#include "platform/language.h"
+#include "platform/registry.h"
+#include "platform/registry_watch.h"
+#include "platform/threads.h"
+#include "platform/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -10,6 +18,14 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform {
 // stands for and takes and returns portable values.
 struct Services {
   Diagnostics& diagnostics;
+  Events& events;
+  RegistryWatch& registry_watch;
+  AddressChange& address_change;
+  Threads& threads;
+  CallerContextSource& caller_context;
+  WinHttp& winhttp;
+  Registry& registry;
+  Language& language;
   CertificateStores& certificate_stores;
 };
 

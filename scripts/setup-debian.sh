@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 winbind locales ca-certificates python3
+  iproute2
   libssl-dev openssl
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
@@ -26,3 +27,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+# Locales the Wine locale tests launch under; Wine falls back to en-US for ungenerated ones.
+wanted_locales=(en_GB.UTF-8 fr_CA.UTF-8 de_DE.UTF-8)
+regenerate=0
+for name in "${wanted_locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${name/UTF-8/utf8}"; then
+    $sudo sed -i "s/^# *\(${name} UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^${name} UTF-8" /etc/locale.gen || echo "${name} UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    regenerate=1
+  fi
+done
+[ "$regenerate" -eq 0 ] || $sudo locale-gen >/dev/null

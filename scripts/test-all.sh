@@ -9,14 +9,19 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 step() { printf '\n=== %s\n' "$*"; }
 
+step "format (clang-format)"
+git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 step "build: host library, fake-platform add-on, C++ tests"
-npx cmake-js compile --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+# configure, not compile: compile keeps an existing configuration and would drop these options.
+npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+npx cmake-js build
 
 step "build: Windows library (mingw-w64)"
 node scripts/build-windows.js --CDPROXY_RESOLVER_WERROR=ON
 
 step "C++ unit tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 step "JavaScript suite, host library"
 node --test test/*.test.js test/linux/*.test.js
@@ -24,8 +29,14 @@ node --test test/*.test.js test/linux/*.test.js
 step "JavaScript suite, fake platform"
 PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js test/fake/*.test.js
 
+step "ThreadSanitizer on the listener's threads"
+bash scripts/sanitizers.sh
+
 step "fuzz (short run)"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
 step "JavaScript suite, Windows library under Wine"
 node scripts/test-windows.js --no-build
+
+step "Windows library under Wine, one launch per locale"
+node scripts/test-windows-locales.js

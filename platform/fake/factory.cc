@@ -1,19 +1,25 @@
 #include "platform/fake/fake_platform.h"
+#include "platform/never_destroyed.h"
 #include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
 namespace fake {
 
+// Never destroyed: watch threads may still wait on the fake when the process exits.
 FakePlatform& Fake() {
-  static FakePlatform platform;
-  return platform;
+  static NeverDestroyed<FakePlatform> platform;
+  return platform.value;
 }
 
 }  // namespace fake
 
 Services& System() {
-  static Services services{fake::Fake().diagnostics, fake::Fake().certificate_stores};
+  fake::FakePlatform& fake = fake::Fake();
+  static Services services{fake.diagnostics,       fake.events,   fake.registry_watch,
+                           fake.address_change,    fake.threads,  fake.caller_context,
+                           fake.winhttp,           fake.registry, fake.language,
+                           fake.certificate_stores};
   return services;
 }
 

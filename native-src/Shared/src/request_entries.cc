@@ -1,35 +1,52 @@
 #include <napi.h>
 
+#include <memory>
+#include <utility>
+
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/proxy_resolver_descriptor.h"
+#include "native-src/Shared/src/proxy_resolver_worker.h"
+#include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
-Napi::Value CallbackOnlyRequest(const Napi::CallbackInfo& info, const char* function_name) {
+void QueueRequest(Napi::Env env, const Napi::Function& callback, RequestKind kind,
+                  ProxyResolverDescriptor descriptor) {
+  auto worker = std::make_unique<ProxyResolverWorker>(callback, kind, std::move(descriptor),
+                                                      platform::System().caller_context.Capture());
+  // A failure to create the host's work leaves its error pending; the call then throws it.
+  if (env.IsExceptionPending()) {
+    return;
+  }
+  worker.release()->Queue();
+}
+
+Napi::Value CallbackOnlyRequest(const Napi::CallbackInfo& info, RequestKind kind) {
   Napi::Env env = info.Env();
   Napi::EscapableHandleScope scope(env);
   if (!IsCallback(info[0])) {
     ThrowArgumentError(env, kExpectedCallback);
     return env.Undefined();
   }
-  ThrowNotAvailableYet(env, function_name);
+  QueueRequest(env, info[0].As<Napi::Function>(), kind, ProxyResolverDescriptor());
   return env.Undefined();
 }
 
 }  // namespace
 
 Napi::Value GetOSLocale(const Napi::CallbackInfo& info) {
-  return CallbackOnlyRequest(info, "GetOSLocale");
+  return CallbackOnlyRequest(info, RequestKind::GetOSLocale);
 }
 
 Napi::Value LocalhostProxied(const Napi::CallbackInfo& info) {
-  return CallbackOnlyRequest(info, "LocalhostProxied");
+  return CallbackOnlyRequest(info, RequestKind::LocalhostProxied);
 }
 
 Napi::Value PacProxyStatus(const Napi::CallbackInfo& info) {
-  return CallbackOnlyRequest(info, "PacProxyStatus");
+  return CallbackOnlyRequest(info, RequestKind::PacProxyStatus);
 }
 
 Napi::Value ProxiesForURL(const Napi::CallbackInfo& info) {
@@ -43,7 +60,14 @@ Napi::Value ProxiesForURL(const Napi::CallbackInfo& info) {
     ThrowArgumentError(env, kExpectedCallback);
     return env.Undefined();
   }
-  ThrowNotAvailableYet(env, "ProxiesForURL");
+  ProxyResolverDescriptor descriptor(info[0].As<Napi::Object>());
+  // A getter that threw left its exception pending and the record incomplete: the call throws
+  // it and no request is made, as for an argument error.
+  if (env.IsExceptionPending()) {
+    return env.Undefined();
+  }
+  QueueRequest(env, info[1].As<Napi::Function>(), RequestKind::ProxiesForURL,
+               std::move(descriptor));
   return env.Undefined();
 }
 

@@ -1,0 +1,136 @@
+#include "listener/address_watch_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "listener/listener_test_support.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver {
+namespace {
+
+using platform::DiagnosticStream;
+using platform::fake::FakeCall;
+using testing::ChangeOnceArmed;
+using testing::FreshFake;
+using testing::MessageLog;
+
+// `script` runs once the test's close event exists, so its failures reach the thread only.
+template <typename Act>
+std::vector<std::string> RunAddressWatch(
+    Act act, const std::function<void(platform::fake::FakeScript&)>& script = {}) {
+  platform::fake::FakePlatform& fake = platform::fake::Fake();
+  MessageLog log;
+  WatchEnd end;
+  end.ended = false;
+  {
+    platform::Event close_event = fake.events.CreateManualResetEvent();
+    if (script) script(fake.script);
+    std::thread thread(WatchAddresses, log.Callback(), std::cref(close_event), std::ref(end),
+                       std::ref(platform::System()));
+    act(fake, close_event, log);
+    thread.join();
+    EXPECT_TRUE(end.ended);
+  }
+  // Every pass's event is released and no notification is left armed.
+  EXPECT_EQ(fake.events.OpenHandleCount(), 0u);
+  EXPECT_EQ(fake.address_change.PendingCount(), 0u);
+  return log.Messages();
+}
+
+TEST(AddressWatchThread, ReportsEachChangeUntilClosed) {
+  FreshFake();
+  const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
+    for (std::size_t count = 1; count <= 3; ++count) {
+      ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
+      ASSERT_TRUE(log.WaitFor(count));
+    }
+    fake.events.SetEvent(close_event);
+  });
+  EXPECT_EQ(messages, std::vector<std::string>(3, "changed"));
+}
+
+TEST(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) {
+  FreshFake();
+  const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog&) {
+    while (fake.address_change.PendingCount() == 0) std::this_thread::yield();
+    fake.events.SetEvent(close_event);
+  });
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
+  // Some systems answer 997 but leave the Winsock last error at 0.
+  FreshFake().script.Push(FakeCall::kNotifyAddrChange, {997, 0});
+  const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
+    ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
+    ASSERT_TRUE(log.WaitFor(1));
+    fake.events.SetEvent(close_event);
+  });
+  EXPECT_EQ(messages, std::vector<std::string>{"changed"});
+  EXPECT_TRUE(platform::fake::Fake().diagnostics.TakeLines().empty());
+}
+
+TEST(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
+  struct Case {
+    const char* label;
+    platform::fake::FakeOutcome outcome;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"error result", {50, 10050}, "NotifyAddrChange error...10050\n"},
+      {"error result, error 0", {87, 0}, "NotifyAddrChange error...0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::fake::FakePlatform& fake = FreshFake();
+    fake.script.Push(FakeCall::kNotifyAddrChange, c.outcome);
+    EXPECT_TRUE(RunAddressWatch([](auto&, auto&, MessageLog&) {}).empty());
+    const auto lines = fake.diagnostics.TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].stream, DiagnosticStream::kStandardOutput);
+    EXPECT_EQ(lines[0].text, c.line);
+  }
+}
+
+TEST(AddressWatchThread, ErrorResultWithPendingWinsockErrorStillArms) {
+  FreshFake().script.Push(FakeCall::kNotifyAddrChange, {1, 997});
+  const auto messages = RunAddressWatch(
+      [](auto& fake, auto& close_event, MessageLog&) { fake.events.SetEvent(close_event); });
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(platform::fake::Fake().diagnostics.TakeLines().empty());
+}
+
+TEST(AddressWatchThread, ReportsEachFailureWithItsText) {
+  struct Case {
+    const char* label;
+    FakeCall call;
+    bool close;  // the failure comes only once the loop ends
+    int successes_first;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"close event", FakeCall::kDuplicateHandle, false, 0, "Error in accessing control event6"},
+      {"wait", FakeCall::kWaitForEither, false, 0, "Error in WaitForMultipleObject 6"},
+      {"pass event", FakeCall::kCloseHandle, true, 0, "Error in closing address event handle"},
+      {"own close event", FakeCall::kCloseHandle, true, 1,
+       "Error in closing thread control event handle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FreshFake();
+    const auto messages = RunAddressWatch(
+        [&](auto& fake, auto& close_event, MessageLog&) {
+          if (c.close) fake.events.SetEvent(close_event);
+        },
+        [&](auto& script) {
+          for (int i = 0; i < c.successes_first; ++i) script.PushSuccess(c.call);
+          script.Push(c.call, {0, 6});
+        });
+    EXPECT_EQ(messages, std::vector<std::string>{c.text});
+  }
+}
+
+}  // namespace
+}  // namespace norvo::qvlibrary::nodeproxyresolver

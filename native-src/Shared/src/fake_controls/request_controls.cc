@@ -1,0 +1,157 @@
+#include <napi.h>
+
+#include <string>
+#include <vector>
+
+#include "native-src/Shared/src/fake_controls/fake_controls.h"
+#include "platform/fake/fake_platform.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::fake_controls {
+
+namespace {
+
+using platform::WinHttpString;
+using platform::fake::Fake;
+
+// null or undefined: a null pointer; a string: that text; anything else: a string that does
+// not convert.
+WinHttpString ToWinHttpString(const Napi::Value& value) {
+  if (value.IsNull() || value.IsUndefined()) {
+    return WinHttpString::Null();
+  }
+  if (value.IsString()) {
+    return WinHttpString::Text(value.As<Napi::String>().Utf8Value());
+  }
+  return {true, std::nullopt};
+}
+
+platform::fake::WinHttpCall ToWinHttpCall(const Napi::Value& value) {
+  const std::string name = value.IsString() ? value.As<Napi::String>().Utf8Value() : "";
+  if (name == "config") return platform::fake::WinHttpCall::kGetIEProxyConfig;
+  if (name == "open") return platform::fake::WinHttpCall::kOpen;
+  if (name == "discovery") return platform::fake::WinHttpCall::kGetProxyForUrl;
+  return platform::fake::WinHttpCall::kNone;
+}
+
+// scriptWinHttp({config, openFails, discovery, outOfMemoryIn}): config null fails the read,
+// absent reads an empty configuration; discovery absent fails the call, null sends direct, a
+// string is the proxy list; outOfMemoryIn is "config", "open" or "discovery".
+Napi::Value ScriptWinHttp(const Napi::CallbackInfo& info) {
+  const Napi::Object options = info[0].As<Napi::Object>();
+  platform::fake::WinHttpScript script;
+  const Napi::Value config = options.Get("config");
+  if (config.IsNull()) {
+    script.config = std::nullopt;
+  } else if (config.IsObject()) {
+    const Napi::Object fields = config.As<Napi::Object>();
+    script.config->auto_detect = fields.Get("autoDetect").ToBoolean().Value();
+    script.config->auto_config_url = ToWinHttpString(fields.Get("autoConfigUrl"));
+    script.config->proxy = ToWinHttpString(fields.Get("proxy"));
+    script.config->proxy_bypass = ToWinHttpString(fields.Get("proxyBypass"));
+  }
+  script.open_fails = options.Get("openFails").ToBoolean().Value();
+  if (options.Has("discovery")) {
+    script.discovery = ToWinHttpString(options.Get("discovery"));
+  }
+  script.out_of_memory_in = ToWinHttpCall(options.Get("outOfMemoryIn"));
+  Fake().winhttp.SetScript(std::move(script));
+  return info.Env().Undefined();
+}
+
+// setRegistryKey(subkey, {openStatus, values: {name: text | {bytes, status, reportedSize}}}).
+Napi::Value SetRegistryKey(const Napi::CallbackInfo& info) {
+  const std::string subkey = info[0].As<Napi::String>().Utf8Value();
+  const Napi::Object options = info[1].As<Napi::Object>();
+  platform::fake::FakeRegistryKey key;
+  if (options.Has("openStatus")) {
+    key.open_status = options.Get("openStatus").As<Napi::Number>().Int32Value();
+  }
+  if (options.Get("values").IsObject()) {
+    const Napi::Object values = options.Get("values").As<Napi::Object>();
+    const Napi::Array names = values.GetPropertyNames();
+    for (uint32_t i = 0; i < names.Length(); ++i) {
+      const std::string name = names.Get(i).As<Napi::String>().Utf8Value();
+      const Napi::Value entry = values.Get(name);
+      platform::fake::FakeRegistryValue value;
+      if (entry.IsString()) {
+        value.bytes = entry.As<Napi::String>().Utf8Value();
+      } else {
+        const Napi::Object fields = entry.As<Napi::Object>();
+        if (fields.Get("bytes").IsString()) {
+          value.bytes = fields.Get("bytes").As<Napi::String>().Utf8Value();
+        }
+        if (fields.Has("status")) {
+          value.status = fields.Get("status").As<Napi::Number>().Int32Value();
+        }
+        if (fields.Has("reportedSize")) {
+          value.reported_size = fields.Get("reportedSize").As<Napi::Number>().Uint32Value();
+        }
+      }
+      key.values.emplace(name, std::move(value));
+    }
+  }
+  Fake().registry.SetKey(subkey, std::move(key));
+  return info.Env().Undefined();
+}
+
+// resetRequests(): the default scripts, an empty hive, English (United States), no records.
+Napi::Value ResetRequests(const Napi::CallbackInfo& info) {
+  Fake().winhttp.SetScript({});
+  Fake().registry.Clear();
+  Fake().language.Set(0x0409, 0x0409);
+  Fake().winhttp.TakeCalls();
+  Fake().registry.TakeCalls();
+  return info.Env().Undefined();
+}
+
+Napi::Value SetRegistryOutOfMemory(const Napi::CallbackInfo& info) {
+  Fake().registry.SetOutOfMemory(info[0].ToBoolean().Value());
+  return info.Env().Undefined();
+}
+
+// setLanguages(display, userDefault): the two language identifiers.
+Napi::Value SetLanguages(const Napi::CallbackInfo& info) {
+  Fake().language.Set(static_cast<uint16_t>(info[0].As<Napi::Number>().Uint32Value()),
+                      static_cast<uint16_t>(info[1].As<Napi::Number>().Uint32Value()));
+  return info.Env().Undefined();
+}
+
+Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& lines) {
+  Napi::Array array = Napi::Array::New(env, lines.size());
+  for (uint32_t i = 0; i < lines.size(); ++i) {
+    array.Set(i, lines[i]);
+  }
+  return array;
+}
+
+// takeRequestCalls(): {winhttp, registry}, the calls made since the last time.
+Napi::Value TakeRequestCalls(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Object calls = Napi::Object::New(env);
+  calls.Set("winhttp", ToArray(env, Fake().winhttp.TakeCalls()));
+  calls.Set("registry", ToArray(env, Fake().registry.TakeCalls()));
+  return calls;
+}
+
+// openRequestHandles(): {sessions, keys} not yet closed.
+Napi::Value OpenRequestHandles(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Object handles = Napi::Object::New(env);
+  handles.Set("sessions", Fake().winhttp.OpenSessions());
+  handles.Set("keys", Fake().registry.OpenKeys());
+  return handles;
+}
+
+}  // namespace
+
+void AddRequestControls(Napi::Env env, Napi::Object controls) {
+  controls.Set("scriptWinHttp", Napi::Function::New(env, ScriptWinHttp));
+  controls.Set("setRegistryKey", Napi::Function::New(env, SetRegistryKey));
+  controls.Set("setRegistryOutOfMemory", Napi::Function::New(env, SetRegistryOutOfMemory));
+  controls.Set("setLanguages", Napi::Function::New(env, SetLanguages));
+  controls.Set("resetRequests", Napi::Function::New(env, ResetRequests));
+  controls.Set("takeRequestCalls", Napi::Function::New(env, TakeRequestCalls));
+  controls.Set("openRequestHandles", Napi::Function::New(env, OpenRequestHandles));
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

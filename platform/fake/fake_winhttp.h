@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fake/call_log.h"
+#include "platform/winhttp.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
+
+// The calls a script can make throw std::bad_alloc, as WinHTTP's wrappers would when memory
+// runs out.
+enum class WinHttpCall { kNone, kGetIEProxyConfig, kOpen, kGetProxyForUrl };
+
+struct WinHttpScript {
+  WinHttpScript() = default;
+  WinHttpScript(std::optional<IeProxyConfig> read_config, bool open_failure = false,
+                std::optional<WinHttpString> discovered = std::nullopt,
+                WinHttpCall throwing_call = WinHttpCall::kNone)
+      : config(std::move(read_config)),
+        open_fails(open_failure),
+        discovery(std::move(discovered)),
+        out_of_memory_in(throwing_call) {}
+
+  std::optional<IeProxyConfig> config = IeProxyConfig{};  // nothing: the call fails
+  bool open_fails = false;
+  std::optional<WinHttpString> discovery;  // nothing: the call fails
+  WinHttpCall out_of_memory_in = WinHttpCall::kNone;
+};
+
+// Answers from a script and records every call with its arguments, for example
+// "WinHttpGetProxyForUrl http://h/ flags=2 detect=0 script=http://pac/ logon=1".
+class FakeWinHttp final : public WinHttp {
+ public:
+  std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
+  std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
+                                       const std::optional<std::string>& proxy_bypass) override;
+
+  // Replaces the script; the default reads an empty configuration and fails discovery.
+  void SetScript(WinHttpScript script);
+  std::vector<std::string> TakeCalls() { return calls_.Take(); }
+  // Sessions opened and not yet closed.
+  int OpenSessions() const { return open_sessions_.load(); }
+
+ private:
+  class Session;
+  WinHttpScript Script();
+  void ThrowIfScripted(WinHttpCall call);
+
+  std::mutex mutex_;
+  WinHttpScript script_;
+  CallLog calls_;
+  std::atomic<int> open_sessions_{0};
+};
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

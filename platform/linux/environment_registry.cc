@@ -1,0 +1,57 @@
+#include "platform/linux/environment_registry.h"
+
+#include <map>
+
+#include "platform/linux/proxy_environment.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+
+namespace {
+
+constexpr char kInternetSettings[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+// REG_SZ data as the narrow query returns it: the text and its terminator.
+class ValuesKey final : public RegistryKey {
+ public:
+  explicit ValuesKey(std::map<std::string, std::string> values) : values_(std::move(values)) {}
+
+  RegistryValueSize QueryValueSize(const std::string& name) override {
+    const auto found = values_.find(name);
+    if (found == values_.end()) {
+      return {kRegistryFileNotFound, 0};
+    }
+    return {kRegistrySuccess, static_cast<uint32_t>(found->second.size())};
+  }
+
+  RegistryData QueryValue(const std::string& name, uint32_t capacity) override {
+    const auto found = values_.find(name);
+    if (found == values_.end()) {
+      return {kRegistryFileNotFound, {}};
+    }
+    if (found->second.size() > capacity) {
+      return {kRegistryMoreData, {}};
+    }
+    return {kRegistrySuccess, found->second};
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+}  // namespace
+
+OpenedKey EnvironmentRegistry::OpenCurrentUserKey(const CallerContext& caller,
+                                                  const std::string& subkey) {
+  if (subkey != kInternetSettings) {
+    return {kRegistryFileNotFound, nullptr};
+  }
+  std::map<std::string, std::string> values;
+  const IeProxyConfig config = ProxyConfigFromEnvironment(caller);
+  if (config.proxy_bypass.utf8 && BypassesLoopback(*config.proxy_bypass.utf8)) {
+    values.emplace("ProxyOverride", std::string("<local>", sizeof("<local>")));
+  }
+  return {kRegistrySuccess, std::make_unique<ValuesKey>(std::move(values))};
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

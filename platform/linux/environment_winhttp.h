@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/winhttp.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+
+// The manual proxy of the request's environment. Linux has no PAC source and no automatic
+// detection here, so the configuration never asks for discovery and a discovery call fails.
+class EnvironmentWinHttp final : public WinHttp {
+ public:
+  std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
+  std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
+                                       const std::optional<std::string>& proxy_bypass) override;
+};
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

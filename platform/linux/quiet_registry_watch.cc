@@ -1,0 +1,14 @@
+#include "platform/linux/quiet_registry_watch.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+
+// The key holds no system resource.
+OpenedKey QuietRegistryWatch::OpenInternetSettingsForNotify() { return {0, RegistryKey(*this, 0)}; }
+
+std::int32_t QuietRegistryWatch::RegNotifyChangeKeyValue(const RegistryKey&, const Event&) {
+  return 0;
+}
+
+bool QuietRegistryWatch::CloseNative(std::uintptr_t) noexcept { return true; }
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/registry_watch.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+
+// On Linux the proxy settings come from the process environment, and nothing announces a
+// change there (a write to process.env notifies no one). The key opens and the notification
+// arms, but it never fires: the registry watch thread waits quietly for its close event.
+class QuietRegistryWatch final : public RegistryWatch {
+ public:
+  OpenedKey OpenInternetSettingsForNotify() override;
+  std::int32_t RegNotifyChangeKeyValue(const RegistryKey& key, const Event& change_event) override;
+  bool CloseNative(std::uintptr_t value) noexcept override;
+};
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

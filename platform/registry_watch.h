@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/events.h"
+#include "platform/owned_handle.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform {
+
+class RegistryKey : public OwnedHandle {
+ public:
+  using OwnedHandle::OwnedHandle;
+};
+
+struct OpenedKey {
+  std::int32_t status;  // the LSTATUS of the open; 0 when `key` is open
+  RegistryKey key;
+};
+
+// RegistryWatch is introduced so that tests can script the change notifications of the current
+// user's Internet Settings key. Closing a key (RegCloseKey) goes through RegistryKey::Close().
+class RegistryWatch : public HandleCloser {
+ public:
+  virtual ~RegistryWatch() = default;
+
+  // RegOpenKeyExA(HKEY_CURRENT_USER, "Software\Microsoft\Windows\CurrentVersion\Internet
+  // Settings", 0, KEY_NOTIFY).
+  virtual OpenedKey OpenInternetSettingsForNotify() = 0;
+
+  // RegNotifyChangeKeyValue on the whole subtree for names, attributes, values and security,
+  // signalling `change_event` once at the next change. Returns the LSTATUS.
+  virtual std::int32_t RegNotifyChangeKeyValue(const RegistryKey& key,
+                                               const Event& change_event) = 0;
+};
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform

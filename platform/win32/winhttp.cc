@@ -1,0 +1,108 @@
+#include "platform/win32/winhttp.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include "platform/win32/text_conversion.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
+
+namespace {
+
+// Owns a string that WinHTTP allocated for its caller.
+class GlobalString {
+ public:
+  explicit GlobalString(LPWSTR text) : text_(text) {}
+  GlobalString(const GlobalString&) = delete;
+  GlobalString& operator=(const GlobalString&) = delete;
+  ~GlobalString() {
+    if (text_ != nullptr) {
+      GlobalFree(text_);
+    }
+  }
+
+  WinHttpString ToUtf8() const {
+    if (text_ == nullptr) {
+      return WinHttpString::Null();
+    }
+    return {true, WideToUtf8(text_)};
+  }
+
+ private:
+  LPWSTR text_;
+};
+
+// Made before the handle is opened, so that no allocation can fail while a handle is unowned.
+class SystemSession final : public WinHttpSession {
+ public:
+  SystemSession() = default;
+  SystemSession(const SystemSession&) = delete;
+  SystemSession& operator=(const SystemSession&) = delete;
+  ~SystemSession() override {
+    if (handle_ != nullptr) {
+      WinHttpCloseHandle(handle_);
+    }
+  }
+
+  bool Open(const std::wstring& user_agent, const wchar_t* proxy_bypass) {
+    handle_ = WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                          proxy_bypass, 0);
+    return handle_ != nullptr;
+  }
+
+  std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
+                                              const AutoProxyOptions& options) override {
+    const std::wstring wide_url = Utf8ToWide(url);
+    const std::wstring script_url = Utf8ToWide(options.auto_config_url.value_or(""));
+
+    WINHTTP_AUTOPROXY_OPTIONS auto_proxy = {};
+    auto_proxy.dwFlags = options.flags;
+    auto_proxy.dwAutoDetectFlags = options.auto_detect_flags;
+    auto_proxy.lpszAutoConfigUrl = options.auto_config_url ? script_url.c_str() : nullptr;
+    auto_proxy.fAutoLogonIfChallenged = options.auto_logon_if_challenged ? TRUE : FALSE;
+
+    WINHTTP_PROXY_INFO info = {};
+    const BOOL succeeded = WinHttpGetProxyForUrl(handle_, wide_url.c_str(), &auto_proxy, &info);
+    const GlobalString proxy(info.lpszProxy);
+    const GlobalString bypass(info.lpszProxyBypass);
+    if (!succeeded) {
+      return std::nullopt;
+    }
+    return proxy.ToUtf8();
+  }
+
+ private:
+  HINTERNET handle_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<IeProxyConfig> SystemWinHttp::GetIEProxyConfigForCurrentUser(const CallerContext&) {
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config = {};
+  const BOOL succeeded = WinHttpGetIEProxyConfigForCurrentUser(&config);
+  const GlobalString auto_config_url(config.lpszAutoConfigUrl);
+  const GlobalString proxy(config.lpszProxy);
+  const GlobalString proxy_bypass(config.lpszProxyBypass);
+  if (!succeeded) {
+    return std::nullopt;
+  }
+  IeProxyConfig result;
+  result.auto_detect = config.fAutoDetect != FALSE;
+  result.auto_config_url = auto_config_url.ToUtf8();
+  result.proxy = proxy.ToUtf8();
+  result.proxy_bypass = proxy_bypass.ToUtf8();
+  return result;
+}
+
+std::unique_ptr<WinHttpSession> SystemWinHttp::Open(
+    const std::string& user_agent, const std::optional<std::string>& proxy_bypass) {
+  const std::wstring wide_bypass = Utf8ToWide(proxy_bypass.value_or(""));
+  auto session = std::make_unique<SystemSession>();
+  if (!session->Open(Utf8ToWide(user_agent),
+                     proxy_bypass ? wide_bypass.c_str() : WINHTTP_NO_PROXY_BYPASS)) {
+    return nullptr;
+  }
+  return session;
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::win32

@@ -1,0 +1,45 @@
+'use strict';
+
+// The Linux library's listener: address changes through netlink, and what 1,000 runs leave.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const addon = require('../addon');
+const { settle, runChild } = require('../listener-helpers');
+
+// A child in a network namespace of its own, made by unshare(1): needs root (CI runs as root).
+function namespaceSkipReason() {
+  if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
+  const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
+  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
+  return false;
+}
+
+test('an address added inside the namespace yields "changed"', { skip: namespaceSkipReason() }, async () => {
+  const run = await runChild('address-change', { command: 'unshare', prefixArgs: ['-n', process.execPath] });
+  assert.equal(run.timedOut, false, `no change was reported: ${run.stdout}${run.stderr}`);
+  assert.equal(run.code, 0, run.stderr);
+  assert.deepEqual(run.lines[0], ['changed']);
+});
+
+const count = (dir) => fs.readdirSync(dir).length;
+
+// Threads leave /proc/self/task a moment after they have ended; wait for that (bounded).
+async function settledTaskCount(expected) {
+  for (let tries = 0; tries < 200 && count('/proc/self/task') > expected; tries += 1) await settle(10);
+  return count('/proc/self/task');
+}
+
+test('1,000 start/stop cycles leave no descriptor or thread behind', async () => {
+  addon.StartListeningForProxySettingsChanges(() => {});
+  addon.StopListeningForProxySettingsChanges();
+  const fds = count('/proc/self/fd');
+  const tasks = await settledTaskCount(Infinity);
+  for (let cycle = 0; cycle < 1000; cycle += 1) {
+    addon.StartListeningForProxySettingsChanges(() => {});
+    addon.StopListeningForProxySettingsChanges();
+  }
+  assert.equal(count('/proc/self/fd'), fds);
+  assert.equal(await settledTaskCount(tasks), tasks);
+});

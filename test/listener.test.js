@@ -1,0 +1,81 @@
+'use strict';
+
+// The listener's lifecycle as every library shows it: on Linux the settings watch stays quiet
+// and addresses rarely change, in the fake nothing changes unless scripted, and under Wine no
+// address change can happen; so only start, stop and the start's own messages are asserted.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const addon = require('./addon');
+const { recorder, settle, runChild } = require('./listener-helpers');
+
+const start = addon.StartListeningForProxySettingsChanges;
+const stop = addon.StopListeningForProxySettingsChanges;
+const DUPLICATE = 'Duplicate Call. Updating callback to the new version';
+
+test.afterEach(() => stop());
+
+test('a second start tells the stored callback, after the call has returned', async () => {
+  const f = recorder();
+  const g = recorder();
+  const h = recorder();
+  assert.equal(start(f.callback), undefined);
+  assert.equal(start(g.callback), undefined);
+  assert.deepEqual(f.calls, [], 'delivered on the JavaScript thread, later');
+  await f.waitFor(1);
+  assert.equal(start(h.callback), undefined);
+  await g.waitFor(1);
+  stop();
+  await settle();
+  assert.deepEqual(f.calls, [[DUPLICATE]]);
+  assert.deepEqual(g.calls, [[DUPLICATE]]);
+  assert.deepEqual(h.calls, []);
+});
+
+test('start and stop in any order return undefined and never report an error', async () => {
+  const runs = [recorder(), recorder(), recorder()];
+  assert.equal(stop(), undefined, 'stop without a start');
+  for (const run of runs) {
+    assert.equal(start(run.callback), undefined);
+    assert.equal(stop(), undefined);
+  }
+  assert.equal(stop(), undefined, 'stop after a stop');
+  await settle();
+  // Whatever arrives is one string per call, and never an error text.
+  for (const run of runs) {
+    for (const args of run.calls) {
+      assert.equal(args.length, 1);
+      assert.equal(args[0], 'changed');
+    }
+  }
+});
+
+test('the callback runs with this undefined', async () => {
+  let receiver = null;
+  start(function first() { receiver = this; });
+  start(() => {});
+  await settle();
+  assert.equal(receiver, undefined);
+});
+
+test('a process that starts and stops the listener, or exits while listening, ends cleanly', async (t) => {
+  for (const scenario of ['start-stop', 'duplicate-then-stop', 'exit-while-listening']) {
+    await t.test(scenario, async () => {
+      const run = await runChild(scenario);
+      assert.equal(run.timedOut, false, 'the child did not exit by itself');
+      assert.equal(run.code, 0, run.stderr);
+    });
+  }
+});
+
+test('a process that listens stays alive', async () => {
+  const run = await runChild('start-only', { ms: 1500 });
+  assert.equal(run.timedOut, true, `exited with ${run.code}: ${run.stderr}`);
+  assert.deepEqual(run.lines, ['listening']);
+});
+
+test('workers start and stop, a worker may end while listening, the process still exits', async () => {
+  const run = await runChild('workers');
+  assert.equal(run.timedOut, false, 'the child did not exit by itself');
+  assert.equal(run.code, 0, run.stderr);
+  assert.deepEqual(run.lines, [[DUPLICATE], ['worker exit', 0], ['worker exit', 7], ['main done']]);
+});
