@@ -9,7 +9,7 @@ namespace {
 void WatchInternetSettings(const ChangeCallback& report, const platform::Event& module_close_event,
                            platform::Services& services) {
   platform::Events& events = services.events;
-  platform::OpenedKey opened = services.registry_watch.OpenInternetSettingsForNotify();
+  platform::OpenedNotifyKey opened = services.registry_watch.OpenInternetSettingsForNotify();
   if (opened.status != 0) {
     report("Error in RegOpenKeyEx" + std::to_string(opened.status));
     return;

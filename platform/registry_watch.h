@@ -7,30 +7,29 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
-class RegistryKey : public OwnedHandle {
+class NotifyKey : public OwnedHandle {
  public:
   using OwnedHandle::OwnedHandle;
 };
 
-struct OpenedKey {
+struct OpenedNotifyKey {
   std::int32_t status;  // the LSTATUS of the open; 0 when `key` is open
-  RegistryKey key;
+  NotifyKey key;
 };
 
 // RegistryWatch is introduced so that tests can script the change notifications of the current
-// user's Internet Settings key. Closing a key (RegCloseKey) goes through RegistryKey::Close().
+// user's Internet Settings key. Closing a key (RegCloseKey) goes through NotifyKey::Close().
 class RegistryWatch : public HandleCloser {
  public:
   virtual ~RegistryWatch() = default;
 
   // RegOpenKeyExA(HKEY_CURRENT_USER, "Software\Microsoft\Windows\CurrentVersion\Internet
   // Settings", 0, KEY_NOTIFY).
-  virtual OpenedKey OpenInternetSettingsForNotify() = 0;
+  virtual OpenedNotifyKey OpenInternetSettingsForNotify() = 0;
 
   // RegNotifyChangeKeyValue on the whole subtree for names, attributes, values and security,
   // signalling `change_event` once at the next change. Returns the LSTATUS.
-  virtual std::int32_t RegNotifyChangeKeyValue(const RegistryKey& key,
-                                               const Event& change_event) = 0;
+  virtual std::int32_t RegNotifyChangeKeyValue(const NotifyKey& key, const Event& change_event) = 0;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform

@@ -2,14 +2,14 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
-OpenedKey FakeRegistryWatch::OpenInternetSettingsForNotify() {
+OpenedNotifyKey FakeRegistryWatch::OpenInternetSettingsForNotify() {
   if (auto failure = script_.Take(FakeCall::kRegOpenKeyEx)) {
-    return {failure->result, RegistryKey()};
+    return {failure->result, NotifyKey()};
   }
-  return {0, RegistryKey(*this, events_.AddPlainHandle())};
+  return {0, NotifyKey(*this, events_.AddPlainHandle())};
 }
 
-std::int32_t FakeRegistryWatch::RegNotifyChangeKeyValue(const RegistryKey&,
+std::int32_t FakeRegistryWatch::RegNotifyChangeKeyValue(const NotifyKey&,
                                                         const Event& change_event) {
   if (auto failure = script_.Take(FakeCall::kRegNotifyChangeKeyValue)) {
     return failure->result;

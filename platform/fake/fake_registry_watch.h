@@ -16,8 +16,8 @@ class FakeRegistryWatch final : public RegistryWatch {
  public:
   FakeRegistryWatch(FakeEvents& events, FakeScript& script) : events_(events), script_(script) {}
 
-  OpenedKey OpenInternetSettingsForNotify() override;
-  std::int32_t RegNotifyChangeKeyValue(const RegistryKey& key, const Event& change_event) override;
+  OpenedNotifyKey OpenInternetSettingsForNotify() override;
+  std::int32_t RegNotifyChangeKeyValue(const NotifyKey& key, const Event& change_event) override;
   bool CloseNative(std::uintptr_t value) noexcept override;
 
   // A change under the key: signals the armed notifications. False when none was armed.

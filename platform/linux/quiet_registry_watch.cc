@@ -3,9 +3,11 @@
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 // The key holds no system resource.
-OpenedKey QuietRegistryWatch::OpenInternetSettingsForNotify() { return {0, RegistryKey(*this, 0)}; }
+OpenedNotifyKey QuietRegistryWatch::OpenInternetSettingsForNotify() {
+  return {0, NotifyKey(*this, 0)};
+}
 
-std::int32_t QuietRegistryWatch::RegNotifyChangeKeyValue(const RegistryKey&, const Event&) {
+std::int32_t QuietRegistryWatch::RegNotifyChangeKeyValue(const NotifyKey&, const Event&) {
   return 0;
 }
 

@@ -9,8 +9,8 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 // arms, but it never fires: the registry watch thread waits quietly for its close event.
 class QuietRegistryWatch final : public RegistryWatch {
  public:
-  OpenedKey OpenInternetSettingsForNotify() override;
-  std::int32_t RegNotifyChangeKeyValue(const RegistryKey& key, const Event& change_event) override;
+  OpenedNotifyKey OpenInternetSettingsForNotify() override;
+  std::int32_t RegNotifyChangeKeyValue(const NotifyKey& key, const Event& change_event) override;
   bool CloseNative(std::uintptr_t value) noexcept override;
 };
 

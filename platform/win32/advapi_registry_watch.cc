@@ -13,16 +13,16 @@ constexpr DWORD kWatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATT
 
 }  // namespace
 
-OpenedKey AdvapiRegistryWatch::OpenInternetSettingsForNotify() {
+OpenedNotifyKey AdvapiRegistryWatch::OpenInternetSettingsForNotify() {
   HKEY key = nullptr;
   const LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, KEY_NOTIFY, &key);
   if (status != ERROR_SUCCESS) {
-    return {static_cast<std::int32_t>(status), RegistryKey()};
+    return {static_cast<std::int32_t>(status), NotifyKey()};
   }
-  return {0, RegistryKey(*this, reinterpret_cast<std::uintptr_t>(key))};
+  return {0, NotifyKey(*this, reinterpret_cast<std::uintptr_t>(key))};
 }
 
-std::int32_t AdvapiRegistryWatch::RegNotifyChangeKeyValue(const RegistryKey& key,
+std::int32_t AdvapiRegistryWatch::RegNotifyChangeKeyValue(const NotifyKey& key,
                                                           const Event& change_event) {
   return static_cast<std::int32_t>(
       ::RegNotifyChangeKeyValue(reinterpret_cast<HKEY>(key.value()), TRUE, kWatchedChanges,
