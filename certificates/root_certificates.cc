@@ -31,7 +31,7 @@ bool IsSelected(const std::u16string& store_name, const std::vector<std::u16stri
 std::optional<std::string> EncodePem(platform::ByteView bytes) {
   auto& stores = platform::System().certificate_stores;
   std::uint32_t length = 0;
-  // Only the length matters here; a failing call leaves it at zero.
+  // The call's own answer is not examined: the length alone says whether there is a text.
   stores.BinaryToBase64Header(bytes, nullptr, &length);
   if (length == 0) {
     return std::nullopt;
