@@ -2,6 +2,7 @@
 
 #include "platform/address_change.h"
 #include "platform/caller_context.h"
+#include "platform/certificate_stores.h"
 #include "platform/diagnostics.h"
 #include "platform/events.h"
 #include "platform/language.h"
@@ -25,6 +26,7 @@ struct Services {
   WinHttp& winhttp;
   Registry& registry;
   Language& language;
+  CertificateStores& certificate_stores;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_address_change.h"
 #include "platform/fake/fake_caller_context.h"
+#include "platform/fake/fake_certificate_stores.h"
 #include "platform/fake/fake_diagnostics.h"
 #include "platform/fake/fake_events.h"
 #include "platform/fake/fake_language.h"
@@ -26,6 +27,7 @@ struct FakePlatform {
   FakeWinHttp winhttp;
   FakeRegistry registry;
   FakeLanguage language;
+  FakeCertificateStores certificate_stores;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

@@ -6,6 +6,7 @@
 #include "platform/linux/netlink_address_change.h"
 #include "platform/linux/quiet_registry_watch.h"
 #include "platform/linux/stream_diagnostics.h"
+#include "platform/linux/trust_store_certificates.h"
 #include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
@@ -20,8 +21,10 @@ Services& System() {
   static linux_backend::EnvironmentWinHttp winhttp;
   static linux_backend::EnvironmentRegistry registry;
   static linux_backend::EnvironmentLanguage language;
-  static Services services{diagnostics,    events,  registry_watch, address_change, threads,
-                           caller_context, winhttp, registry,       language};
+  static linux_backend::TrustStoreCertificates certificate_stores;
+  static Services services{
+      diagnostics,    events,  registry_watch, address_change, threads,
+      caller_context, winhttp, registry,       language,       certificate_stores};
   return services;
 }
 

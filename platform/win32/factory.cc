@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "platform/win32/advapi_registry_watch.h"
+#include "platform/win32/crypt32_certificate_stores.h"
 #include "platform/win32/ip_helper_address_change.h"
 #include "platform/win32/kernel_events.h"
 #include "platform/win32/language.h"
@@ -19,8 +20,10 @@ Services& System() {
   static win32::SystemWinHttp winhttp;
   static win32::SystemRegistry registry;
   static win32::SystemLanguage language;
-  static Services services{diagnostics,    events,  registry_watch, address_change, threads,
-                           caller_context, winhttp, registry,       language};
+  static win32::Crypt32CertificateStores certificate_stores;
+  static Services services{
+      diagnostics,    events,  registry_watch, address_change, threads,
+      caller_context, winhttp, registry,       language,       certificate_stores};
   return services;
 }
 

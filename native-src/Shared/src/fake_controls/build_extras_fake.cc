@@ -12,6 +12,7 @@ void AddBuildExtras(Napi::Env env, Napi::Object exports) {
   fake_controls::AddDiagnosticsControls(env, controls);
   fake_controls::AddListenerControls(env, controls);
   fake_controls::AddRequestControls(env, controls);
+  fake_controls::AddCertificateControls(env, controls);
   exports.DefineProperty(Napi::PropertyDescriptor::Value("FakePlatform", controls, napi_default));
 }
 
