@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/binary_to_string.h"
 #include "platform/diagnostics.h"
+#include "platform/sspi.h"
+#include "platform/work_queue.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -9,6 +12,9 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform {
 // stands for and takes and returns portable values.
 struct Services {
   Diagnostics& diagnostics;
+  Sspi& sspi;
+  BinaryToString& binary_to_string;
+  WorkQueue& work_queue;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -13,7 +13,9 @@ FakePlatform& Fake() {
 }  // namespace fake
 
 Services& System() {
-  static Services services{fake::Fake().diagnostics};
+  fake::FakePlatform& scripted = fake::Fake();
+  static Services services{scripted.diagnostics, scripted.negotiate, scripted.negotiate,
+                           scripted.negotiate};
   return services;
 }
 

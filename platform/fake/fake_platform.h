@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fake/fake_diagnostics.h"
+#include "platform/fake/fake_negotiate.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -8,6 +9,7 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 // through these members and read back what the subsystems did.
 struct FakePlatform {
   FakeDiagnostics diagnostics;
+  FakeNegotiate negotiate;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

@@ -10,6 +10,7 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 void AddBuildExtras(Napi::Env env, Napi::Object exports) {
   Napi::Object controls = Napi::Object::New(env);
   fake_controls::AddDiagnosticsControls(env, controls);
+  fake_controls::AddNegotiateControls(env, controls);
   exports.DefineProperty(Napi::PropertyDescriptor::Value("FakePlatform", controls, napi_default));
 }
 

@@ -6,5 +6,6 @@ namespace norvo::qvlibrary::nodeproxyresolver::fake_controls {
 
 // Each adds the JavaScript controls of one part of the fake platform to `controls`.
 void AddDiagnosticsControls(Napi::Env env, Napi::Object controls);
+void AddNegotiateControls(Napi::Env env, Napi::Object controls);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls
