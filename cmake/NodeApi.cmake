@@ -24,8 +24,12 @@ target_compile_definitions(node_api INTERFACE
   NAPI_VERSION=8 NAPI_DISABLE_CPP_EXCEPTIONS NODE_ADDON_API_DISABLE_DEPRECATED)
 
 if(MSVC)
-  # cmake-js supplies node.lib and its delay-load hook, so the add-on also loads in hosts
-  # that are not named node.exe (Electron).
+  # cmake-js supplies the Node-API symbol list and its delay-load hook, so the add-on also loads
+  # in hosts that are not named node.exe (Electron). node.lib is made from the symbol list.
+  if(CMAKE_JS_NODELIB_DEF AND CMAKE_JS_NODELIB_TARGET)
+    execute_process(COMMAND ${CMAKE_AR} /def:${CMAKE_JS_NODELIB_DEF} /out:${CMAKE_JS_NODELIB_TARGET}
+                            ${CMAKE_STATIC_LINKER_FLAGS})
+  endif()
   target_sources(node_api INTERFACE ${CMAKE_JS_SRC})
   target_link_libraries(node_api INTERFACE ${CMAKE_JS_LIB} delayimp)
   target_link_options(node_api INTERFACE /DELAYLOAD:NODE.EXE)

@@ -1,5 +1,4 @@
-#ifndef RULE_LISTS_PROXY_RULE_LIST_H_
-#define RULE_LISTS_PROXY_RULE_LIST_H_
+#pragma once
 
 #include <map>
 #include <string>
@@ -43,5 +42,3 @@ class ProxyRuleList {
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
-
-#endif  // RULE_LISTS_PROXY_RULE_LIST_H_

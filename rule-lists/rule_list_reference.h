@@ -1,5 +1,4 @@
-#ifndef RULE_LISTS_RULE_LIST_REFERENCE_H_
-#define RULE_LISTS_RULE_LIST_REFERENCE_H_
+#pragma once
 
 // Slow, obviously-right counterparts of the rule-list code, for tests and the fuzzer only.
 
@@ -26,5 +25,3 @@ struct ParsedRules {
 ParsedRules ParseWithRegexTokens(const std::string& text);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::reference
-
-#endif  // RULE_LISTS_RULE_LIST_REFERENCE_H_

@@ -1,5 +1,4 @@
-#ifndef RULE_LISTS_SEPARATOR_SCAN_H_
-#define RULE_LISTS_SEPARATOR_SCAN_H_
+#pragma once
 
 #include <cstddef>
 #include <string_view>
@@ -45,5 +44,3 @@ void ForEachRuleToken(std::string_view text, Visit&& visit) {
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
-
-#endif  // RULE_LISTS_SEPARATOR_SCAN_H_

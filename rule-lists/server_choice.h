@@ -1,5 +1,4 @@
-#ifndef RULE_LISTS_SERVER_CHOICE_H_
-#define RULE_LISTS_SERVER_CHOICE_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -21,5 +20,3 @@ std::string SchemeOf(std::string_view url);
 ServerChoice ChooseServer(const std::string& rules, const std::string& url);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
-
-#endif  // RULE_LISTS_SERVER_CHOICE_H_

@@ -12,12 +12,15 @@ const buildDir = path.join(root, onWindows ? 'build' : 'build-win32');
 const cmakeJs = require.resolve('cmake-js/bin/cmake-js');
 const extra = process.argv.slice(2);
 
-const args = [cmakeJs, 'compile', '--out', buildDir, ...extra];
+const options = ['--out', buildDir, ...extra];
 if (!onWindows) {
-  args.push(`--CDCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'mingw-w64-x86_64.cmake')}`);
+  options.push(`--CDCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'mingw-w64-x86_64.cmake')}`);
 }
-const result = spawnSync(process.execPath, args, { cwd: root, stdio: 'inherit' });
-if (result.status !== 0) process.exit(result.status === null ? 1 : result.status);
+// configure, then build: cmake-js compile keeps an existing configuration and would drop options.
+for (const command of ['configure', 'build']) {
+  const result = spawnSync(process.execPath, [cmakeJs, command, ...options], { cwd: root, stdio: 'inherit' });
+  if (result.status !== 0) process.exit(result.status === null ? 1 : result.status);
+}
 
 // The cross build leaves the library in the build root; MSVC puts it under Release/.
 const built = [path.join(buildDir, 'ProxyResolverWin.node'), path.join(buildDir, 'Release', 'ProxyResolverWin.node')]

@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Every suite: C++ unit tests, the JavaScript suite against the host library and against the
-# fake-platform build, a short fuzz run, and the Windows library under Wine.
+# Every suite. test/*.test.js run against every library (host, fake platform, Windows under Wine);
+# test/linux/, test/fake/ and test/windows/ hold the tests of one library only.
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-
 step() { printf '\n=== %s\n' "$*"; }
 
-step "build (host library, fake-platform add-on, C++ tests)"
-npx cmake-js compile --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+step "format (clang-format)"
+git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+step "build: host library, fake-platform add-on, C++ tests"
+# configure, not compile: compile keeps an existing configuration and would drop these options.
+npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+npx cmake-js build
+
+step "build: Windows library (mingw-w64)"
+node scripts/build-windows.js --CDPROXY_RESOLVER_WERROR=ON
 
 step "C++ unit tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 step "JavaScript suite, host library"
 node --test test/*.test.js test/linux/*.test.js
 
 step "JavaScript suite, fake platform"
-PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js
+PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js test/fake/*.test.js
 
 step "fuzz (short run)"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
 
-step "Windows library under Wine"
-node scripts/test-windows.js
+step "JavaScript suite, Windows library under Wine"
+node scripts/test-windows.js --no-build

@@ -30,12 +30,12 @@ napi_value RegisterProxyResolver(napi_env env, napi_value exports) {
 
 // The host keeps a pointer to the record, so it lives as long as the library.
 napi_module module_record = {
-    1,                        // nm_version
-    0,                        // nm_flags
-    "NodeWrapper.cc",         // nm_filename
-    RegisterProxyResolver,    // nm_register_func
-    "proxyResolver",          // nm_modname
-    nullptr,                  // nm_priv
+    1,                      // nm_version
+    0,                      // nm_flags
+    "NodeWrapper.cc",       // nm_filename
+    RegisterProxyResolver,  // nm_register_func
+    "proxyResolver",        // nm_modname
+    nullptr,                // nm_priv
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,36 @@
+'use strict';
+
+// npm's install step must not need a compiler when a matching prebuilt library ships.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const root = path.join(__dirname, '..', '..');
+
+test('install uses a prebuilt library and builds nothing', (t) => {
+  const packageDir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-install-'));
+  t.after(() => fs.rmSync(packageDir, { recursive: true, force: true }));
+
+  fs.copyFileSync(path.join(root, 'package.json'), path.join(packageDir, 'package.json'));
+  fs.mkdirSync(path.join(packageDir, 'scripts'));
+  fs.copyFileSync(path.join(root, 'scripts', 'install.js'), path.join(packageDir, 'scripts', 'install.js'));
+  fs.symlinkSync(path.join(root, 'node_modules'), path.join(packageDir, 'node_modules'));
+  const prebuilt = path.join(packageDir, 'prebuilds', `${process.platform}-${process.arch}`, 'ProxyResolverLinux.node');
+  fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
+  fs.copyFileSync(require('node-gyp-build').path(root), prebuilt);
+
+  const env = { ...process.env };
+  delete env.npm_config_build_from_source;
+  const run = spawnSync(process.execPath, ['scripts/install.js'], { cwd: packageDir, env, encoding: 'utf8' });
+
+  assert.equal(run.status, 0, run.stderr);
+  assert.ok(run.stdout.includes(path.join('prebuilds', `${process.platform}-${process.arch}`, 'ProxyResolverLinux.node')), run.stdout);
+  assert.equal(fs.existsSync(path.join(packageDir, 'build')), false);
+  // The prebuilt library loads through the package's own entry point.
+  fs.copyFileSync(path.join(root, 'index.js'), path.join(packageDir, 'index.js'));
+  const load = spawnSync(process.execPath, ['-p', 'Object.keys(require(".")).length'], { cwd: packageDir, encoding: 'utf8' });
+  assert.equal(load.stdout.trim(), '9', load.stderr);
+});
