@@ -67,6 +67,9 @@ SecurityStatus SecurityStatusFromGss(uint32_t major, uint32_t minor) {
     return status;
   }
   switch (GSS_ROUTINE_ERROR(major)) {
+    // SPNEGO fails this way when no mechanism can make a token for the target (an unknown
+    // service, an empty name): SSPI's Negotiate calls that having no credentials.
+    case GSS_S_FAILURE:
     case GSS_S_NO_CRED:
     case GSS_S_DEFECTIVE_CREDENTIAL:
     case GSS_S_CREDENTIALS_EXPIRED:

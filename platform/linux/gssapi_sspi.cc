@@ -17,7 +17,12 @@ constexpr char kNegotiatePackage[] = "Negotiate";
 
 // SPNEGO, 1.3.6.1.5.5.2.
 gss_OID_desc spnego_oid{6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
-gss_OID_set_desc spnego_set{1, &spnego_oid};
+// Kerberos 5, 1.2.840.113554.1.2.2.
+gss_OID_desc kerberos_oid{9, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02\x02")};
+// SPNEGO's credentials for the context; Kerberos's last, so that when both fail the error
+// reported is Kerberos's own, which tells a wrong password from a missing account.
+gss_OID_desc credential_oids[] = {spnego_oid, kerberos_oid};
+gss_OID_set_desc credential_set{2, credential_oids};
 
 gss_buffer_desc BufferOf(const std::string& text) {
   return gss_buffer_desc{text.size(), const_cast<char*>(text.data())};
@@ -114,9 +119,9 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   gss_buffer_desc password = BufferOf(identity->password);
   gss_cred_id_t credentials = GSS_C_NO_CREDENTIAL;
   OM_uint32 minor_status = 0;
-  major =
-      gss_acquire_cred_with_password(&minor_status, principal.get(), &password, GSS_C_INDEFINITE,
-                                     &spnego_set, GSS_C_INITIATE, &credentials, nullptr, nullptr);
+  major = gss_acquire_cred_with_password(&minor_status, principal.get(), &password,
+                                         GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
+                                         &credentials, nullptr, nullptr);
   auto handle = std::make_unique<GssCredentials>(credentials);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
