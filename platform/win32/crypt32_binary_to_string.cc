@@ -1,7 +1,8 @@
 #include "platform/win32/crypt32_binary_to_string.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+// wincrypt.h needs the types of windows.h first.
+#include <wincrypt.h>
 // The interface is named after the call; this file names the ANSI form it calls itself.
 #undef CryptBinaryToString
 
