@@ -50,7 +50,8 @@ elseif(MINGW)
     $<$<CONFIG:Release>:-s>)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Node-API symbols resolve against the host process; keep static libraries' symbols private.
-  target_link_options(node_api INTERFACE -Wl,--exclude-libs,ALL)
+  target_link_options(node_api INTERFACE -Wl,--exclude-libs,ALL
+    "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/no-exports.map")
 endif()
 
 # add_node_addon(<target> OUTPUT_NAME <name> PLATFORM <backend library> SOURCES <glue sources>)

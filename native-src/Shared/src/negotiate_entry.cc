@@ -12,33 +12,44 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
+// On the JavaScript thread: hands one response to the callback and frees the copy. While the
+// environment goes away the host passes no environment, and only the copy is freed.
+void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
+                    NegotiateResponse* delivered) {
+  const std::unique_ptr<NegotiateResponse> response(delivered);
+  if (env == nullptr || callback.IsEmpty()) {
+    return;
+  }
+  Napi::Object result = Napi::Object::New(env);
+  result.Set("data", Napi::String::New(env, response->data));
+  result.Set("error", Napi::String::New(env, response->error));
+  result.Set("more", Napi::Boolean::New(env, response->more));
+  callback.Call(env.Undefined(), {result});
+}
+
+using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;
+
 // The thread-safe function of one call. The request's callback holds the only references, so the
 // function is released once that callback is gone: after its one delivery was queued, or
 // refused, whichever thread that happened on.
 class TokenDelivery {
  public:
-  explicit TokenDelivery(Napi::ThreadSafeFunction function) : function_(std::move(function)) {}
+  explicit TokenDelivery(ResultFunction function) : function_(std::move(function)) {}
   TokenDelivery(const TokenDelivery&) = delete;
   TokenDelivery& operator=(const TokenDelivery&) = delete;
   ~TokenDelivery() { function_.Release(); }
 
-  // Runs on the pool thread (or the JavaScript thread when nothing could be queued): the copy
-  // travels inside the queued callable, which node-addon-api deletes if the call is refused.
+  // On the pool thread, or on the JavaScript thread when nothing could be queued. The queue is
+  // unlimited, so the blocking call never waits; a refused call leaves the copy to us.
   void Deliver(const NegotiateResponse& response) const {
-    function_.BlockingCall([copy = response](Napi::Env env, Napi::Function callback) {
-      if (env == nullptr || callback.IsEmpty()) {
-        return;  // The environment is going away: nobody is left to tell.
-      }
-      Napi::Object result = Napi::Object::New(env);
-      result.Set("data", Napi::String::New(env, copy.data));
-      result.Set("error", Napi::String::New(env, copy.error));
-      result.Set("more", Napi::Boolean::New(env, copy.more));
-      callback.Call(env.Undefined(), {result});
-    });
+    auto copy = std::make_unique<NegotiateResponse>(response);
+    if (function_.BlockingCall(copy.get()) == napi_ok) {
+      copy.release();  // CallWithResult owns it now.
+    }
   }
 
  private:
-  Napi::ThreadSafeFunction function_;
+  ResultFunction function_;
 };
 
 }  // namespace
@@ -59,8 +70,8 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
-  Napi::ThreadSafeFunction function = Napi::ThreadSafeFunction::New(
-      env, info[1].As<Napi::Function>(), "GenerateNegotiateToken", 0, 1);
+  ResultFunction function =
+      ResultFunction::New(env, info[1].As<Napi::Function>(), "GenerateNegotiateToken", 0, 1);
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
