@@ -54,7 +54,7 @@ class GssName {
 // No credential stands for the signed-in user's default credential cache.
 class GssCredentials final : public SecurityHandle {
  public:
-  explicit GssCredentials(gss_cred_id_t credentials) : credentials_(credentials) {}
+  GssCredentials() = default;
   ~GssCredentials() override {
     OM_uint32 ignored = 0;
     if (credentials_ != GSS_C_NO_CREDENTIAL) {
@@ -62,14 +62,15 @@ class GssCredentials final : public SecurityHandle {
     }
   }
   gss_cred_id_t get() const { return credentials_; }
+  gss_cred_id_t* out() { return &credentials_; }  // For the call that fills it.
 
  private:
-  gss_cred_id_t credentials_;
+  gss_cred_id_t credentials_ = GSS_C_NO_CREDENTIAL;
 };
 
 class GssContext final : public SecurityHandle {
  public:
-  explicit GssContext(gss_ctx_id_t context) : context_(context) {}
+  GssContext() = default;
   ~GssContext() override {
     OM_uint32 ignored = 0;
     if (context_ != GSS_C_NO_CONTEXT) {
@@ -77,8 +78,10 @@ class GssContext final : public SecurityHandle {
     }
   }
 
+  gss_ctx_id_t* out() { return &context_; }  // For the call that fills it.
+
  private:
-  gss_ctx_id_t context_;
+  gss_ctx_id_t context_ = GSS_C_NO_CONTEXT;
 };
 
 class GssBuffer {
@@ -106,7 +109,7 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   }
   if (identity == nullptr) {
     // As with SSPI, the signed-in user's credentials are looked for when the context is made.
-    return {kSecEOk, std::make_unique<GssCredentials>(GSS_C_NO_CREDENTIAL)};
+    return {kSecEOk, std::make_unique<GssCredentials>()};
   }
   uint32_t major = 0;
   uint32_t minor = 0;
@@ -117,12 +120,12 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   }
   // The buffer points at the caller's password: GSSAPI gets no copy that we would have to wipe.
   gss_buffer_desc password = BufferOf(identity->password);
-  gss_cred_id_t credentials = GSS_C_NO_CREDENTIAL;
+  // Made first, so whatever the call hands out is released on every path.
+  auto handle = std::make_unique<GssCredentials>();
   OM_uint32 minor_status = 0;
   major = gss_acquire_cred_with_password(&minor_status, principal.get(), &password,
                                          GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
-                                         &credentials, nullptr, nullptr);
-  auto handle = std::make_unique<GssCredentials>(credentials);
+                                         handle->out(), nullptr, nullptr);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }
@@ -154,14 +157,13 @@ ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
   }
   const OM_uint32 flags =
       (context_requirements & kContextRequestConfidentiality) != 0 ? GSS_C_CONF_FLAG : 0;
-  gss_ctx_id_t context = GSS_C_NO_CONTEXT;
+  auto handle = std::make_unique<GssContext>();
   GssBuffer output;
   OM_uint32 minor_status = 0;
   major = gss_init_sec_context(&minor_status, static_cast<GssCredentials&>(credentials).get(),
-                               &context, name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
+                               handle->out(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
                                GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.get(),
                                nullptr, nullptr);
-  auto handle = std::make_unique<GssContext>(context);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }
