@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/address_change.h"
+#include "platform/binary_to_string.h"
 #include "platform/caller_context.h"
 #include "platform/certificate_stores.h"
 #include "platform/diagnostics.h"
@@ -8,8 +9,10 @@
 #include "platform/language.h"
 #include "platform/registry.h"
 #include "platform/registry_watch.h"
+#include "platform/sspi.h"
 #include "platform/threads.h"
 #include "platform/winhttp.h"
+#include "platform/work_queue.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -27,6 +30,9 @@ struct Services {
   Registry& registry;
   Language& language;
   CertificateStores& certificate_stores;
+  Sspi& sspi;
+  BinaryToString& binary_to_string;
+  WorkQueue& work_queue;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -10,6 +10,7 @@ packages=(
   wine wine64 winbind locales ca-certificates python3
   iproute2
   libssl-dev openssl
+  krb5-kdc krb5-admin-server krb5-user libkrb5-dev pkg-config
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

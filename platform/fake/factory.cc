@@ -16,10 +16,13 @@ FakePlatform& Fake() {
 
 Services& System() {
   fake::FakePlatform& fake = fake::Fake();
-  static Services services{fake.diagnostics,       fake.events,   fake.registry_watch,
-                           fake.address_change,    fake.threads,  fake.caller_context,
-                           fake.winhttp,           fake.registry, fake.language,
-                           fake.certificate_stores};
+  static Services services{fake.diagnostics,    fake.events,
+                           fake.registry_watch, fake.address_change,
+                           fake.threads,        fake.caller_context,
+                           fake.winhttp,        fake.registry,
+                           fake.language,       fake.certificate_stores,
+                           fake.negotiate,      fake.negotiate,
+                           fake.negotiate};
   return services;
 }
 

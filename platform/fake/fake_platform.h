@@ -6,6 +6,7 @@
 #include "platform/fake/fake_diagnostics.h"
 #include "platform/fake/fake_events.h"
 #include "platform/fake/fake_language.h"
+#include "platform/fake/fake_negotiate.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_registry_watch.h"
 #include "platform/fake/fake_script.h"
@@ -28,6 +29,7 @@ struct FakePlatform {
   FakeRegistry registry;
   FakeLanguage language;
   FakeCertificateStores certificate_stores;
+  FakeNegotiate negotiate;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

@@ -1,6 +1,6 @@
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
 
-#include "negotiate/secret_wipe.h"
+#include "platform/secret_wipe.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 

@@ -13,6 +13,7 @@ void AddBuildExtras(Napi::Env env, Napi::Object exports) {
   fake_controls::AddListenerControls(env, controls);
   fake_controls::AddRequestControls(env, controls);
   fake_controls::AddCertificateControls(env, controls);
+  fake_controls::AddNegotiateControls(env, controls);
   exports.DefineProperty(Napi::PropertyDescriptor::Value("FakePlatform", controls, napi_default));
 }
 

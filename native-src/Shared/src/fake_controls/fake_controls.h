@@ -9,5 +9,6 @@ void AddDiagnosticsControls(Napi::Env env, Napi::Object controls);
 void AddListenerControls(Napi::Env env, Napi::Object controls);
 void AddRequestControls(Napi::Env env, Napi::Object controls);
 void AddCertificateControls(Napi::Env env, Napi::Object controls);
+void AddNegotiateControls(Napi::Env env, Napi::Object controls);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

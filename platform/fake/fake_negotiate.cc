@@ -1,0 +1,151 @@
+#include "platform/fake/fake_negotiate.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
+
+// Counts itself in and out of the fake's open handles.
+class FakeNegotiate::Handle final : public SecurityHandle {
+ public:
+  explicit Handle(FakeNegotiate& owner) : owner_(owner) {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    ++owner_.open_handles_;
+  }
+  ~Handle() override {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    --owner_.open_handles_;
+  }
+
+ private:
+  FakeNegotiate& owner_;
+};
+
+void FakeNegotiate::SetScript(const NegotiateScript& script) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_ = script;
+}
+
+void FakeNegotiate::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  script_ = NegotiateScript();
+  calls_.clear();
+}
+
+std::vector<NegotiateCall> FakeNegotiate::TakeCalls() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::move(calls_);
+}
+
+int FakeNegotiate::OpenHandles() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return open_handles_;
+}
+
+NegotiateScript FakeNegotiate::Script() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return script_;
+}
+
+void FakeNegotiate::Record(NegotiateCall call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(std::move(call));
+}
+
+void FakeNegotiate::ThrowIfScripted(ThrowPoint point) {
+  if (Script().throw_point == point) {
+    throw std::runtime_error("scripted failure");
+  }
+}
+
+CredentialsResult FakeNegotiate::AcquireCredentialsHandle(const std::string& package,
+                                                          uint32_t credential_use,
+                                                          const AuthIdentity* identity) {
+  NegotiateCall call{"AcquireCredentialsHandle", package, credential_use, identity != nullptr, 0};
+  if (identity != nullptr) {
+    call.text += "|" + identity->user + "|" + identity->domain + "|" + identity->password;
+  }
+  Record(std::move(call));
+  ThrowIfScripted(ThrowPoint::kAcquire);
+  const SecurityStatus status = Script().acquire_status;
+  if (status < 0) {
+    return {status, nullptr};
+  }
+  return {status, std::make_unique<Handle>(*this)};
+}
+
+bool FakeNegotiate::AllocateTokenBuffer(size_t size, std::vector<uint8_t>& buffer) {
+  Record({"AllocateTokenBuffer", "", 0, false, size});
+  if (Script().allocation_fails) {
+    return false;
+  }
+  buffer.assign(size, 0);
+  return true;
+}
+
+ContextResult FakeNegotiate::InitializeSecurityContext(SecurityHandle& /*credentials*/,
+                                                       const std::string& target_name,
+                                                       uint32_t context_requirements,
+                                                       std::vector<uint8_t>& token) {
+  Record({"InitializeSecurityContext", target_name, context_requirements, false, token.size()});
+  ThrowIfScripted(ThrowPoint::kInitialize);
+  const NegotiateScript script = Script();
+  if (script.token_length > token.size()) {
+    return {kSecEBufferTooSmall, nullptr};
+  }
+  if (script.initialize_status < 0) {
+    return {script.initialize_status, nullptr};
+  }
+  // A recognisable token: the NTLM signature, then bytes counting up.
+  static constexpr char kSignature[] = "NTLMSSP";
+  token.resize(script.token_length);
+  for (size_t i = 0; i < token.size(); ++i) {
+    token[i] =
+        i < sizeof kSignature ? static_cast<uint8_t>(kSignature[i]) : static_cast<uint8_t>(i);
+  }
+  return {script.initialize_status, std::make_unique<Handle>(*this)};
+}
+
+SecurityStatus FakeNegotiate::CompleteAuthToken(SecurityHandle& /*context*/,
+                                                std::vector<uint8_t>& token) {
+  Record({"CompleteAuthToken", "", 0, false, token.size()});
+  ThrowIfScripted(ThrowPoint::kComplete);
+  return Script().complete_status;
+}
+
+bool FakeNegotiate::CryptBinaryToString(const uint8_t* bytes, uint32_t byte_count, uint32_t flags,
+                                        char* text, uint32_t* length) {
+  Record({"CryptBinaryToString", "", flags, false, text == nullptr ? 0 : *length});
+  ThrowIfScripted(ThrowPoint::kEncode);
+  const NegotiateScript script = Script();
+  if (text == nullptr) {
+    return !script.measure_fails &&
+           encoder_.CryptBinaryToString(bytes, byte_count, flags, text, length);
+  }
+  if (script.encode_fails) {
+    return false;
+  }
+  if (script.encode_without_terminator) {
+    std::memset(text, 'A', *length);
+    return true;  // `length` still says the whole buffer.
+  }
+  const uint32_t room = *length;
+  if (!encoder_.CryptBinaryToString(bytes, byte_count, flags, text, length)) {
+    return false;
+  }
+  if (script.encode_overreports) {
+    *length = room + 1;
+  }
+  return true;
+}
+
+bool FakeNegotiate::QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t flags) {
+  Record({"QueueUserWorkItem", "", flags, false, 0});
+  if (Script().queue_fails) {
+    return false;
+  }
+  return pool_.QueueUserWorkItem(routine, context, flags);
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/binary_to_string.h"
+#include "platform/portable/base64_lines.h"
+#include "platform/portable/worker_pool.h"
+#include "platform/sspi.h"
+#include "platform/work_queue.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
+
+// Where a scripted exception is thrown from.
+enum class ThrowPoint { kNowhere, kAcquire, kInitialize, kComplete, kEncode };
+
+// What the next requests meet; the script holds until it is changed or reset.
+struct NegotiateScript {
+  bool queue_fails = false;
+  SecurityStatus acquire_status = kSecEOk;
+  bool allocation_fails = false;
+  // Used when the token fits the buffer; a longer token gives kSecEBufferTooSmall, as a package
+  // does when the caller's buffer is too small.
+  SecurityStatus initialize_status = kSecIContinueNeeded;
+  uint32_t token_length = 40;
+  SecurityStatus complete_status = kSecEOk;
+  bool measure_fails = false;              // The encoder's first call fails.
+  bool encode_fails = false;               // The encoder's second call fails.
+  bool encode_overreports = false;         // The second call reports more than the room it had.
+  bool encode_without_terminator = false;  // The text fills the buffer, with no NUL at all.
+  ThrowPoint throw_point = ThrowPoint::kNowhere;
+};
+
+// One call that reached the fake, with what the subsystem passed.
+struct NegotiateCall {
+  std::string operation;
+  std::string text;  // Package, target name, or for an identity "user|domain|password".
+  uint32_t flags = 0;
+  bool with_identity = false;
+  size_t buffer_size = 0;
+};
+
+// SSPI, CryptBinaryToStringA and QueueUserWorkItem as one script, because a request's run
+// crosses all three. Requests run on real threads, so every member is guarded.
+class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue {
+ public:
+  void SetScript(const NegotiateScript& script);
+  void Reset();  // Default script, no calls recorded. Handles still open are kept.
+  std::vector<NegotiateCall> TakeCalls();
+  int OpenHandles() const;  // Credentials and contexts not yet released.
+
+  CredentialsResult AcquireCredentialsHandle(const std::string& package, uint32_t credential_use,
+                                             const AuthIdentity* identity) override;
+  bool AllocateTokenBuffer(size_t size, std::vector<uint8_t>& buffer) override;
+  ContextResult InitializeSecurityContext(SecurityHandle& credentials,
+                                          const std::string& target_name,
+                                          uint32_t context_requirements,
+                                          std::vector<uint8_t>& token) override;
+  SecurityStatus CompleteAuthToken(SecurityHandle& context, std::vector<uint8_t>& token) override;
+  bool CryptBinaryToString(const uint8_t* bytes, uint32_t byte_count, uint32_t flags, char* text,
+                           uint32_t* length) override;
+  bool QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t flags) override;
+
+ private:
+  class Handle;
+
+  NegotiateScript Script();
+  void Record(NegotiateCall call);
+  void ThrowIfScripted(ThrowPoint point);
+
+  mutable std::mutex mutex_;
+  NegotiateScript script_;
+  std::vector<NegotiateCall> calls_;
+  int open_handles_ = 0;
+  portable::Base64Lines encoder_;
+  portable::WorkerPool pool_;
+};
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -1,0 +1,186 @@
+#include "platform/linux/gssapi_sspi.h"
+
+#include <gssapi/gssapi.h>
+#include <gssapi/gssapi_ext.h>
+#include <gssapi/gssapi_krb5.h>
+
+#include <cstring>
+#include <new>
+
+#include "platform/linux/gss_translation.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+
+namespace {
+
+constexpr char kNegotiatePackage[] = "Negotiate";
+
+// SPNEGO, 1.3.6.1.5.5.2.
+gss_OID_desc spnego_oid{6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
+// Kerberos 5, 1.2.840.113554.1.2.2.
+gss_OID_desc kerberos_oid{9, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02\x02")};
+// SPNEGO's credentials for the context; Kerberos's last, so that when both fail the error
+// reported is Kerberos's own, which tells a wrong password from a missing account.
+gss_OID_desc credential_oids[] = {spnego_oid, kerberos_oid};
+gss_OID_set_desc credential_set{2, credential_oids};
+
+gss_buffer_desc BufferOf(const std::string& text) {
+  return gss_buffer_desc{text.size(), const_cast<char*>(text.data())};
+}
+
+// An imported name, released on every path.
+class GssName {
+ public:
+  GssName(const std::string& text, gss_OID type, uint32_t& major, uint32_t& minor) {
+    gss_buffer_desc buffer = BufferOf(text);
+    OM_uint32 minor_status = 0;
+    major = gss_import_name(&minor_status, &buffer, type, &name_);
+    minor = minor_status;
+  }
+  GssName(const GssName&) = delete;
+  GssName& operator=(const GssName&) = delete;
+  ~GssName() {
+    OM_uint32 ignored = 0;
+    if (name_ != GSS_C_NO_NAME) {
+      gss_release_name(&ignored, &name_);
+    }
+  }
+  gss_name_t get() const { return name_; }
+
+ private:
+  gss_name_t name_ = GSS_C_NO_NAME;
+};
+
+// No credential stands for the signed-in user's default credential cache.
+class GssCredentials final : public SecurityHandle {
+ public:
+  GssCredentials() = default;
+  ~GssCredentials() override {
+    OM_uint32 ignored = 0;
+    if (credentials_ != GSS_C_NO_CREDENTIAL) {
+      gss_release_cred(&ignored, &credentials_);
+    }
+  }
+  gss_cred_id_t get() const { return credentials_; }
+  gss_cred_id_t* out() { return &credentials_; }  // For the call that fills it.
+
+ private:
+  gss_cred_id_t credentials_ = GSS_C_NO_CREDENTIAL;
+};
+
+class GssContext final : public SecurityHandle {
+ public:
+  GssContext() = default;
+  ~GssContext() override {
+    OM_uint32 ignored = 0;
+    if (context_ != GSS_C_NO_CONTEXT) {
+      gss_delete_sec_context(&ignored, &context_, GSS_C_NO_BUFFER);
+    }
+  }
+
+  gss_ctx_id_t* out() { return &context_; }  // For the call that fills it.
+
+ private:
+  gss_ctx_id_t context_ = GSS_C_NO_CONTEXT;
+};
+
+class GssBuffer {
+ public:
+  GssBuffer() = default;
+  GssBuffer(const GssBuffer&) = delete;
+  GssBuffer& operator=(const GssBuffer&) = delete;
+  ~GssBuffer() {
+    OM_uint32 ignored = 0;
+    gss_release_buffer(&ignored, &buffer_);
+  }
+  gss_buffer_desc* get() { return &buffer_; }
+
+ private:
+  gss_buffer_desc buffer_{0, nullptr};
+};
+
+}  // namespace
+
+CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& package,
+                                                       uint32_t credential_use,
+                                                       const AuthIdentity* identity) {
+  if (package != kNegotiatePackage || credential_use != kCredentialUseOutbound) {
+    return {kSecESecpkgNotFound, nullptr};
+  }
+  if (identity == nullptr) {
+    // As with SSPI, the signed-in user's credentials are looked for when the context is made.
+    return {kSecEOk, std::make_unique<GssCredentials>()};
+  }
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  const GssName principal(ClientPrincipal(identity->user, identity->domain),
+                          GSS_KRB5_NT_PRINCIPAL_NAME, major, minor);
+  if (GSS_ERROR(major)) {
+    return {SecurityStatusFromGss(major, minor), nullptr};
+  }
+  // The buffer points at the caller's password: GSSAPI gets no copy that we would have to wipe.
+  gss_buffer_desc password = BufferOf(identity->password);
+  // Made first, so whatever the call hands out is released on every path.
+  auto handle = std::make_unique<GssCredentials>();
+  OM_uint32 minor_status = 0;
+  major = gss_acquire_cred_with_password(&minor_status, principal.get(), &password,
+                                         GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
+                                         handle->out(), nullptr, nullptr);
+  if (GSS_ERROR(major)) {
+    return {SecurityStatusFromGss(major, minor_status), nullptr};
+  }
+  return {kSecEOk, std::move(handle)};
+}
+
+bool GssapiSspi::AllocateTokenBuffer(size_t size, std::vector<uint8_t>& buffer) {
+  try {
+    buffer.assign(size, 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
+                                                    const std::string& target_name,
+                                                    uint32_t context_requirements,
+                                                    std::vector<uint8_t>& token) {
+  const GssTargetName target = TargetNameFromSpn(target_name);
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  const GssName name(
+      target.text,
+      target.kerberos_principal ? GSS_KRB5_NT_PRINCIPAL_NAME : GSS_C_NT_HOSTBASED_SERVICE, major,
+      minor);
+  if (GSS_ERROR(major)) {
+    return {SecurityStatusFromGss(major, minor), nullptr};
+  }
+  const OM_uint32 flags =
+      (context_requirements & kContextRequestConfidentiality) != 0 ? GSS_C_CONF_FLAG : 0;
+  auto handle = std::make_unique<GssContext>();
+  GssBuffer output;
+  OM_uint32 minor_status = 0;
+  major = gss_init_sec_context(&minor_status, static_cast<GssCredentials&>(credentials).get(),
+                               handle->out(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
+                               GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.get(),
+                               nullptr, nullptr);
+  if (GSS_ERROR(major)) {
+    return {SecurityStatusFromGss(major, minor_status), nullptr};
+  }
+  // Like an SSPI package, refuse a token that does not fit the caller's buffer.
+  if (output.get()->length > token.size()) {
+    return {kSecEBufferTooSmall, nullptr};
+  }
+  if (output.get()->length > 0) {
+    std::memcpy(token.data(), output.get()->value, output.get()->length);
+  }
+  token.resize(output.get()->length);
+  return {SecurityStatusFromGss(major, minor_status), std::move(handle)};
+}
+
+SecurityStatus GssapiSspi::CompleteAuthToken(SecurityHandle& /*context*/,
+                                             std::vector<uint8_t>& /*token*/) {
+  return kSecEOk;
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

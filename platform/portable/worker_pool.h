@@ -1,0 +1,37 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/work_queue.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::portable {
+
+// QueueUserWorkItem in portable C++, for systems without the Windows thread pool: a few threads of
+// our own, started when work first arrives, so that slow security exchanges never hold up Node's
+// own pool. These threads carry no impersonation token, so the flag has nothing to transfer.
+class WorkerPool final : public WorkQueue {
+ public:
+  explicit WorkerPool(size_t max_threads = 4);
+  ~WorkerPool() override;  // Lets queued work finish, then joins the threads.
+
+  bool QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t flags) override;
+
+ private:
+  void Serve();
+
+  const size_t max_threads_;
+  std::mutex mutex_;
+  std::condition_variable work_arrived_;
+  std::deque<std::pair<WorkRoutine, void*>> work_;
+  std::vector<std::thread> threads_;
+  size_t idle_threads_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::portable

@@ -1,0 +1,161 @@
+#include "platform/win32/secur32_sspi.h"
+
+#include <windows.h>
+#define SECURITY_WIN32
+#include <security.h>
+// The interface is named after the calls; this file names the wide forms it calls itself.
+#undef AcquireCredentialsHandle
+#undef InitializeSecurityContext
+
+#include <climits>
+#include <new>
+
+#include "platform/secret_wipe.h"
+#include "platform/win32/text_conversion.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
+
+namespace {
+
+// Owns a handle that the package handed out; made only once the handle exists.
+class Credentials final : public SecurityHandle {
+ public:
+  explicit Credentials(const CredHandle& acquired) : handle(acquired) {}
+  ~Credentials() override { FreeCredentialsHandle(&handle); }
+  CredHandle handle;
+};
+
+class Context final : public SecurityHandle {
+ public:
+  explicit Context(const CtxtHandle& initialized) : handle(initialized) {}
+  ~Context() override { DeleteSecurityContext(&handle); }
+  CtxtHandle handle;
+};
+
+// Wraps a fresh handle; should the wrapper not be made, the handle is freed all the same.
+template <typename Owner, typename Handle, typename Free>
+std::unique_ptr<SecurityHandle> Own(Handle& handle, Free free) {
+  try {
+    return std::make_unique<Owner>(handle);
+  } catch (...) {
+    free(&handle);
+    throw;
+  }
+}
+
+// The package's byte count, never more than the buffer it was given.
+void ShrinkToToken(std::vector<uint8_t>& token, unsigned long byte_count) {
+  if (byte_count < token.size()) {
+    token.resize(byte_count);
+  }
+}
+
+// SEC_WINNT_AUTH_IDENTITY_W over wide copies that are wiped when the record leaves scope.
+class WideIdentity {
+ public:
+  explicit WideIdentity(const AuthIdentity& identity)
+      : user_(Utf8ToWide(identity.user)),
+        domain_(Utf8ToWide(identity.domain)),
+        password_(Utf8ToWide(identity.password)) {
+    record_.User = Characters(user_);
+    record_.UserLength = static_cast<unsigned long>(user_.size());
+    record_.Domain = Characters(domain_);
+    record_.DomainLength = static_cast<unsigned long>(domain_.size());
+    record_.Password = Characters(password_);
+    record_.PasswordLength = static_cast<unsigned long>(password_.size());
+    record_.Flags = SEC_WINNT_AUTH_IDENTITY_UNICODE;
+  }
+  WideIdentity(const WideIdentity&) = delete;
+  WideIdentity& operator=(const WideIdentity&) = delete;
+  ~WideIdentity() {
+    WipeSecret(password_);
+    SecureZeroMemory(&record_, sizeof record_);
+  }
+
+  SEC_WINNT_AUTH_IDENTITY_W* get() { return &record_; }
+
+ private:
+  static unsigned short* Characters(std::wstring& text) {
+    return reinterpret_cast<unsigned short*>(text.data());
+  }
+
+  std::wstring user_;
+  std::wstring domain_;
+  std::wstring password_;
+  SEC_WINNT_AUTH_IDENTITY_W record_{};
+};
+
+struct TokenDescription {
+  explicit TokenDescription(std::vector<uint8_t>& token) {
+    buffer.cbBuffer = static_cast<unsigned long>(token.size());
+    buffer.BufferType = SECBUFFER_TOKEN;
+    buffer.pvBuffer = token.data();
+    description.ulVersion = SECBUFFER_VERSION;
+    description.cBuffers = 1;
+    description.pBuffers = &buffer;
+  }
+  SecBuffer buffer{};
+  SecBufferDesc description{};
+};
+
+}  // namespace
+
+CredentialsResult Secur32Sspi::AcquireCredentialsHandle(const std::string& package,
+                                                        uint32_t credential_use,
+                                                        const AuthIdentity* identity) {
+  std::wstring package_name = Utf8ToWide(package);
+  CredHandle credentials{};
+  TimeStamp expiry{};
+  SECURITY_STATUS status;
+  if (identity == nullptr) {
+    status = AcquireCredentialsHandleW(nullptr, package_name.data(), credential_use, nullptr,
+                                       nullptr, nullptr, nullptr, &credentials, &expiry);
+  } else {
+    WideIdentity wide(*identity);
+    status = AcquireCredentialsHandleW(nullptr, package_name.data(), credential_use, nullptr,
+                                       wide.get(), nullptr, nullptr, &credentials, &expiry);
+  }
+  if (status < 0) {
+    return {status, nullptr};
+  }
+  return {status, Own<Credentials>(credentials, FreeCredentialsHandle)};
+}
+
+bool Secur32Sspi::AllocateTokenBuffer(size_t size, std::vector<uint8_t>& buffer) {
+  try {
+    buffer.assign(size, 0);
+    return size <= ULONG_MAX;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+ContextResult Secur32Sspi::InitializeSecurityContext(SecurityHandle& credentials,
+                                                     const std::string& target_name,
+                                                     uint32_t context_requirements,
+                                                     std::vector<uint8_t>& token) {
+  std::wstring target = Utf8ToWide(target_name);
+  TokenDescription output(token);
+  CtxtHandle context{};
+  unsigned long attributes = 0;
+  TimeStamp expiry{};
+  const SECURITY_STATUS status = InitializeSecurityContextW(
+      &static_cast<Credentials&>(credentials).handle, nullptr, target.data(), context_requirements,
+      0, SECURITY_NATIVE_DREP, nullptr, 0, &context, &output.description, &attributes, &expiry);
+  if (status < 0) {
+    return {status, nullptr};  // A failed first call leaves no context to delete.
+  }
+  ShrinkToToken(token, output.buffer.cbBuffer);
+  return {status, Own<Context>(context, DeleteSecurityContext)};
+}
+
+SecurityStatus Secur32Sspi::CompleteAuthToken(SecurityHandle& context,
+                                              std::vector<uint8_t>& token) {
+  TokenDescription output(token);
+  const SECURITY_STATUS status =
+      ::CompleteAuthToken(&static_cast<Context&>(context).handle, &output.description);
+  ShrinkToToken(token, output.buffer.cbBuffer);
+  return status;
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::win32

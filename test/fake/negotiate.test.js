@@ -1,0 +1,102 @@
+'use strict';
+
+// GenerateNegotiateToken over the scriptable platform: every outcome of the token generation,
+// as JavaScript sees it.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const addon = require('../addon');
+const { ACQUIRE, INITIALIZE, requestToken, tokenBytes } = require('../helpers/negotiate');
+
+const fake = addon.FakePlatform;
+const SPN = { spn: 'HTTP/proxy.example.com' };
+
+test.beforeEach(() => fake.resetNegotiate());
+test.afterEach(() => {
+  fake.resetNegotiate();
+  assert.equal(fake.openSecurityHandles(), 0, 'a credentials handle or context was not released');
+});
+
+test('a first leg: the token on one line, more from the status', async (t) => {
+  const CASES = [
+    ['SEC_I_CONTINUE_NEEDED', { initializeStatus: 0x00090312 }, true],
+    ['SEC_E_OK', { initializeStatus: 0 }, false],
+    ['SEC_I_COMPLETE_AND_CONTINUE, completed', { initializeStatus: 0x00090314 }, true],
+    ['a token of 12000 bytes, the most the buffer holds', { tokenLength: 12000 }, true],
+  ];
+  for (const [label, script, more] of CASES) {
+    await t.test(label, async () => {
+      fake.scriptNegotiate(script);
+      const { result, calls } = await requestToken(addon, SPN);
+      assert.equal(calls, 1);
+      assert.deepEqual(Object.keys(result), ['data', 'error', 'more']);
+      assert.equal(result.error, '');
+      assert.equal(result.more, more);
+      const bytes = tokenBytes(result.data);
+      assert.equal(bytes.length, script.tokenLength ?? 40);
+      assert.equal(bytes.subarray(0, 7).toString('latin1'), 'NTLMSSP');
+    });
+  }
+});
+
+test('each failure reaches the callback as its error text', async (t) => {
+  const CASES = [
+    ['the work cannot be queued', { queueFails: true }, 'Error creating worker thread'],
+    ['no credentials', { acquireStatus: -2146893042 }, `${ACQUIRE}-2146893042\n`],
+    ['no token buffer', { allocationFails: true }, 'Could not allocate memory for return data'],
+    ['the context fails', { initializeStatus: -2146893053 }, `${INITIALIZE}-2146893053\n`],
+    ['a token longer than 12000 bytes', { tokenLength: 12001 }, `${INITIALIZE}-2146893023\n`],
+    ['completion fails', { initializeStatus: 0x00090313, completeStatus: -2146893052 },
+      `${ACQUIRE}-2146893052\n`],
+    ['the encoder fails', { encodeFails: true }, 'Error encoding the security token as Base64'],
+    ['an exception', { throwAt: 'initialize' }, 'Unknown exception trying to get negotiation token'],
+  ];
+  for (const [label, script, error] of CASES) {
+    await t.test(label, async () => {
+      fake.scriptNegotiate(script);
+      const { result, calls } = await requestToken(addon, SPN);
+      assert.equal(calls, 1);
+      assert.deepEqual(result, { data: '', error, more: false });
+    });
+  }
+});
+
+test('a queueing failure still calls back later, not inside the call', async () => {
+  fake.scriptNegotiate({ queueFails: true });
+  let during = true;
+  let calledDuring = false;
+  const done = new Promise((resolve) => {
+    addon.GenerateNegotiateToken(SPN, (result) => {
+      calledDuring = during;
+      resolve(result);
+    });
+  });
+  during = false;
+  assert.equal((await done).error, 'Error creating worker thread');
+  assert.equal(calledDuring, false);
+});
+
+test('the descriptor reaches the package as UTF-8, the identity only with a username', async (t) => {
+  const CASES = [
+    ['signed-in user', { spn: 'HTTP/p', password: 'ignored', domain: 'IGNORED' }, false, 'Negotiate'],
+    ['explicit, non-ASCII', { spn: 'HTTP/p', username: 'j\u00fcrgen', password: 'p\u00e4ss\u20ac', domain: 'D\u00e9' },
+      true, 'Negotiate|j\u00fcrgen|D\u00e9|p\u00e4ss\u20ac'],
+  ];
+  for (const [label, descriptor, withIdentity, text] of CASES) {
+    await t.test(label, async () => {
+      await requestToken(addon, descriptor);
+      const calls = fake.takeNegotiateCalls();
+      const acquire = calls.find((call) => call.operation === 'AcquireCredentialsHandle');
+      assert.equal(acquire.withIdentity, withIdentity);
+      assert.equal(acquire.text, text);
+      const initialize = calls.find((call) => call.operation === 'InitializeSecurityContext');
+      assert.equal(initialize.text, descriptor.spn);
+    });
+  }
+});
+
+test('a throwing getter queues no work at all', () => {
+  const descriptor = { spn: 'HTTP/p', username: 'alice' };
+  Object.defineProperty(descriptor, 'password', { get() { throw new Error('no password'); } });
+  assert.throws(() => addon.GenerateNegotiateToken(descriptor, () => {}), { message: 'no password' });
+  assert.deepEqual(fake.takeNegotiateCalls(), []);
+});
