@@ -21,7 +21,4 @@ inline bool IsDescriptor(const Napi::Value& value) {
 // Argument errors are TypeErrors with a fixed message and no `code` property.
 void ThrowArgumentError(Napi::Env env, const char* message);
 
-// Until a function's work is built, its entry checks its arguments and then throws this.
-void ThrowNotAvailableYet(Napi::Env env, const char* function_name);
-
 }  // namespace norvo::qvlibrary::nodeproxyresolver
