@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
-
 #include "listener/listener_test_support.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -16,27 +13,14 @@ using testing::ChangeOnceArmed;
 using testing::FreshFake;
 using testing::MessageLog;
 
-// `script` runs once the test's close event exists, so its failures reach the thread only.
+// Runs the address watch against the fake until it ends by itself or `act` closes it.
 template <typename Act>
 std::vector<std::string> RunAddressWatch(
     Act act, const std::function<void(platform::fake::FakeScript&)>& script = {}) {
-  platform::fake::FakePlatform& fake = platform::fake::Fake();
-  MessageLog log;
-  WatchEnd end;
-  end.ended = false;
-  {
-    platform::Event close_event = fake.events.CreateManualResetEvent();
-    if (script) script(fake.script);
-    std::thread thread(WatchAddresses, log.Callback(), std::cref(close_event), std::ref(end),
-                       std::ref(platform::System()));
-    act(fake, close_event, log);
-    thread.join();
-    EXPECT_TRUE(end.ended);
-  }
-  // Every pass's event is released and no notification is left armed.
-  EXPECT_EQ(fake.events.OpenHandleCount(), 0u);
-  EXPECT_EQ(fake.address_change.PendingCount(), 0u);
-  return log.Messages();
+  std::vector<std::string> messages = testing::RunWatch(WatchAddresses, act, script);
+  // No notification is left armed.
+  EXPECT_EQ(platform::fake::Fake().address_change.PendingCount(), 0u);
+  return messages;
 }
 
 TEST(AddressWatchThread, ReportsEachChangeUntilClosed) {

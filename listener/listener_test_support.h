@@ -1,13 +1,19 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "listener/change_callback.h"
+#include "listener/watch_end.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::testing {
 
@@ -58,6 +64,32 @@ inline platform::fake::FakePlatform& FreshFake() {
   fake.script.Clear();
   fake.diagnostics.TakeLines();
   return fake;
+}
+
+// The body of a watch thread, as the listener start runs it.
+using WatchBody = void (*)(ChangeCallback, const platform::Event&, WatchEnd&, platform::Services&);
+
+// Runs `body` on its own thread against the fake until it ends by itself or is closed by `act`,
+// and returns what it reported. `script` runs once the test's close event exists, so its
+// failures reach the thread only. Every event the run made must be released by then.
+template <typename Act>
+std::vector<std::string> RunWatch(WatchBody body, Act act,
+                                  const std::function<void(platform::fake::FakeScript&)>& script) {
+  platform::fake::FakePlatform& fake = platform::fake::Fake();
+  MessageLog log;
+  WatchEnd end;
+  end.ended = false;
+  {
+    platform::Event close_event = fake.events.CreateManualResetEvent();
+    if (script) script(fake.script);
+    std::thread thread(body, log.Callback(), std::cref(close_event), std::ref(end),
+                       std::ref(platform::System()));
+    act(fake, close_event, log);
+    thread.join();
+    EXPECT_TRUE(end.ended);
+  }
+  EXPECT_EQ(fake.events.OpenHandleCount(), 0u);
+  return log.Messages();
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::testing

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
-
 #include "listener/listener_test_support.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -15,27 +12,12 @@ using testing::ChangeOnceArmed;
 using testing::FreshFake;
 using testing::MessageLog;
 
-// Runs the registry watch on its own thread against the fake until it ends by itself or is
-// closed by `act`, and returns what it reported.
-// `script` runs once the test's close event exists, so its failures reach the thread only.
+// Runs the registry watch against the fake until it ends by itself or `act` closes it.
 template <typename Act>
 std::vector<std::string> RunRegistryWatch(
     Act act, const std::function<void(platform::fake::FakeScript&)>& script = {}) {
-  platform::fake::FakePlatform& fake = platform::fake::Fake();
-  MessageLog log;
-  WatchEnd end;
-  end.ended = false;
-  {
-    platform::Event close_event = fake.events.CreateManualResetEvent();
-    if (script) script(fake.script);
-    std::thread thread(WatchRegistry, log.Callback(), std::cref(close_event), std::ref(end),
-                       std::ref(platform::System()));
-    act(fake, close_event, log);
-    thread.join();
-    EXPECT_TRUE(end.ended);
-  }
-  EXPECT_EQ(fake.events.OpenHandleCount(), 0u);
-  return log.Messages();
+  std::vector<std::string> messages = testing::RunWatch(WatchRegistry, act, script);
+  return messages;
 }
 
 TEST(RegistryWatchThread, ReportsEachChangeUntilClosed) {
