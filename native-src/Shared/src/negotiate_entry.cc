@@ -2,9 +2,10 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
-#include "native-src/Shared/src/argument_checks.h"
+#include "native-src/Shared/src/descriptor_arguments.h"
 #include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
@@ -79,18 +80,10 @@ class TokenDelivery {
 
 Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (!IsDescriptor(info[0])) {
-    ThrowArgumentError(env, kExpectedDescriptor);
-    return env.Undefined();
-  }
-  Napi::EscapableHandleScope scope(env);
-  if (!IsCallback(info[1])) {
-    ThrowArgumentError(env, kExpectedCallback);
-    return env.Undefined();
-  }
-  const ProxyResolverDescriptor descriptor(info[0].As<Napi::Object>());
+  std::optional<Napi::EscapableHandleScope> scope;
   // A getter that threw must not let the token be made for someone else.
-  if (env.IsExceptionPending()) {
+  const std::optional<ProxyResolverDescriptor> descriptor = ReadDescriptorArguments(info, scope);
+  if (!descriptor) {
     return env.Undefined();
   }
   auto shared = std::make_shared<SharedFunction>();
@@ -102,7 +95,7 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   }
   const auto delivery = std::make_shared<const TokenDelivery>(std::move(shared));
   QueueNegotiateRequest(
-      descriptor.spn, descriptor.username, descriptor.password, descriptor.domain,
+      descriptor->spn, descriptor->username, descriptor->password, descriptor->domain,
       [delivery](const NegotiateResponse* response) { delivery->Deliver(*response); });
   return env.Undefined();
 }
