@@ -22,15 +22,55 @@ class FakeNegotiate::Handle final : public SecurityHandle {
   FakeNegotiate& owner_;
 };
 
+// A queued routine with the fake that counts it until it returns.
+struct FakeNegotiate::CountedWork {
+  FakeNegotiate& owner;
+  WorkRoutine routine;
+  void* context;
+};
+
+void FakeNegotiate::RunCounted(void* work) {
+  const std::unique_ptr<CountedWork> counted(static_cast<CountedWork*>(work));
+  counted->routine(counted->context);
+  std::lock_guard<std::mutex> lock(counted->owner.mutex_);
+  --counted->owner.pending_work_;
+}
+
 void FakeNegotiate::SetScript(const NegotiateScript& script) {
   std::lock_guard<std::mutex> lock(mutex_);
   script_ = script;
 }
 
 void FakeNegotiate::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    script_ = NegotiateScript();
+    calls_.clear();
+  }
+  ReleaseWork();
+}
+
+void FakeNegotiate::HoldWork() {
   std::lock_guard<std::mutex> lock(mutex_);
-  script_ = NegotiateScript();
-  calls_.clear();
+  work_held_ = true;
+}
+
+void FakeNegotiate::ReleaseWork() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work_held_ = false;
+  }
+  work_released_.notify_all();
+}
+
+int FakeNegotiate::PendingWork() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return pending_work_;
+}
+
+void FakeNegotiate::WaitWhileHeld() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_released_.wait(lock, [this] { return !work_held_; });
 }
 
 std::vector<NegotiateCall> FakeNegotiate::TakeCalls() {
@@ -67,6 +107,7 @@ CredentialsResult FakeNegotiate::AcquireCredentialsHandle(const std::string& pac
     call.text += "|" + identity->user + "|" + identity->domain + "|" + identity->password;
   }
   Record(std::move(call));
+  WaitWhileHeld();
   ThrowIfScripted(ThrowPoint::kAcquire);
   const SecurityStatus status = Script().acquire_status;
   if (status < 0) {
@@ -145,7 +186,18 @@ bool FakeNegotiate::QueueUserWorkItem(WorkRoutine routine, void* context, uint32
   if (Script().queue_fails) {
     return false;
   }
-  return pool_.QueueUserWorkItem(routine, context, flags);
+  auto work = std::make_unique<CountedWork>(CountedWork{*this, routine, context});
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++pending_work_;
+  }
+  if (pool_.QueueUserWorkItem(&RunCounted, work.get(), flags)) {
+    work.release();  // RunCounted owns it now.
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  --pending_work_;
+  return false;
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

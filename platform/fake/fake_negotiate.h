@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -47,7 +48,12 @@ struct NegotiateCall {
 class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue {
  public:
   void SetScript(const NegotiateScript& script);
-  void Reset();  // Default script, no calls recorded. Handles still open are kept.
+  void Reset();  // Default script, no calls recorded, work let go. Open handles are kept.
+  // While held, a request's pool thread waits in its first call, so that a test can end what
+  // made the request before the request answers.
+  void HoldWork();
+  void ReleaseWork();
+  int PendingWork() const;  // Work queued whose routine has not yet returned.
   std::vector<NegotiateCall> TakeCalls();
   int OpenHandles() const;  // Credentials and contexts not yet released.
 
@@ -65,15 +71,21 @@ class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue
 
  private:
   class Handle;
+  struct CountedWork;
+  static void RunCounted(void* work);
 
   NegotiateScript Script();
   void Record(NegotiateCall call);
   void ThrowIfScripted(ThrowPoint point);
+  void WaitWhileHeld();
 
   mutable std::mutex mutex_;
   NegotiateScript script_;
   std::vector<NegotiateCall> calls_;
   int open_handles_ = 0;
+  bool work_held_ = false;
+  int pending_work_ = 0;
+  std::condition_variable work_released_;
   portable::Base64Lines encoder_;
   portable::WorkerPool pool_;
 };

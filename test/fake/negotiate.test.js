@@ -4,6 +4,8 @@
 // as JavaScript sees it.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const path = require('node:path');
 const addon = require('../addon');
 const { ACQUIRE, INITIALIZE, requestToken, tokenBytes } = require('../helpers/negotiate');
 
@@ -99,4 +101,17 @@ test('a throwing getter queues no work at all', () => {
   Object.defineProperty(descriptor, 'password', { get() { throw new Error('no password'); } });
   assert.throws(() => addon.GenerateNegotiateToken(descriptor, () => {}), { message: 'no password' });
   assert.deepEqual(fake.takeNegotiateCalls(), []);
+});
+
+test('a worker ended while its requests wait: they finish later without touching it', async (t) => {
+  for (const how of ['terminate', 'exit']) {
+    await t.test(how, () => {
+      // The bound only catches a hang; a crash shows as a signal or a non-zero status.
+      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-worker.js'), how],
+        { encoding: 'utf8', timeout: 10000 });
+      assert.equal(run.signal, null, run.stderr);
+      assert.equal(run.status, 0, run.stderr);
+      assert.deepEqual(JSON.parse(run.stdout), { answered: 0 });
+    });
+  }
 });

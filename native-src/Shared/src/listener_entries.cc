@@ -9,6 +9,7 @@
 
 #include "listener/proxy_settings_listener.h"
 #include "native-src/Shared/src/argument_checks.h"
+#include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -90,8 +91,7 @@ void StopLocked(ListenerOwners& owners) {
 }
 
 // An environment is ending while the listener may still use one of its thread-safe functions,
-// which Node frees as the environment goes: stop the listener first. The hook is added after
-// the function is made, and hooks run newest first, so it runs before that function is freed.
+// which Node frees as the environment goes: stop the listener first.
 void OnEnvironmentCleanup(void* argument) {
   const auto id = reinterpret_cast<ChannelId>(argument);
   ListenerOwners& owners = Owners();
@@ -99,11 +99,6 @@ void OnEnvironmentCleanup(void* argument) {
   if (id == owners.threads_channel || id == owners.stored_channel) {
     StopLocked(owners);
   }
-}
-
-// Once the function is finalized its channel can no longer be in use: the hook goes too.
-void OnFunctionFinalized(Napi::Env env, void* argument, std::nullptr_t*) {
-  napi_remove_env_cleanup_hook(env, OnEnvironmentCleanup, argument);
 }
 
 }  // namespace
@@ -116,12 +111,9 @@ Napi::Value StartListeningForProxySettingsChanges(const Napi::CallbackInfo& info
     return env.Undefined();
   }
   const ChannelId id = NextChannelId();
-  MessageFunction function = MessageFunction::New(env, info[0].As<Napi::Function>(),
-                                                  "StartListeningForProxySettingsChanges", 0, 1,
-                                                  nullptr, OnFunctionFinalized, HookArgument(id));
-  if (function) {
-    napi_add_env_cleanup_hook(env, OnEnvironmentCleanup, HookArgument(id));
-  }
+  MessageFunction function = NewFunctionWithEnvironmentHook<MessageFunction>(
+      env, info[0].As<Napi::Function>(), "StartListeningForProxySettingsChanges",
+      {OnEnvironmentCleanup, HookArgument(id), nullptr});
   // On failure the error stays pending and the start goes on; its messages are dropped.
   auto channel = std::make_shared<const Channel>(function);
   ChangeCallback callback = [channel](const std::string& text) { channel->Deliver(text); };

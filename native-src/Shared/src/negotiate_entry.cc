@@ -1,9 +1,12 @@
 #include <napi.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
-#include "native-src/Shared/src/argument_checks.h"
+#include "native-src/Shared/src/descriptor_arguments.h"
+#include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
 #include "negotiate/negotiate_request.h"
@@ -29,55 +32,70 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
 
 using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;
 
-// The thread-safe function of one call. The request's callback holds the only references, so the
-// function is released once that callback is gone: after its one delivery was queued, or
-// refused, whichever thread that happened on.
+// One call's function, shared by the pool thread and the end of the function's environment.
+// Node frees the function as the environment goes, so once `environment_gone` is set nobody
+// calls or releases it; the mutex keeps the environment from going during either.
+struct SharedFunction {
+  std::mutex mutex;
+  bool environment_gone = false;
+  ResultFunction function;
+};
+
+void OnEnvironmentCleanup(void* argument) {
+  auto& shared = *static_cast<SharedFunction*>(argument);
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  shared.environment_gone = true;
+}
+
+// The request's callback holds the only references, so the function is released once that
+// callback is gone: after its one delivery was queued, or refused, whichever thread that
+// happened on.
 class TokenDelivery {
  public:
-  explicit TokenDelivery(ResultFunction function) : function_(std::move(function)) {}
+  explicit TokenDelivery(std::shared_ptr<SharedFunction> shared) : shared_(std::move(shared)) {}
   TokenDelivery(const TokenDelivery&) = delete;
   TokenDelivery& operator=(const TokenDelivery&) = delete;
-  ~TokenDelivery() { function_.Release(); }
+  ~TokenDelivery() {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!shared_->environment_gone) {
+      shared_->function.Release();
+    }
+  }
 
   // On the pool thread, or on the JavaScript thread when nothing could be queued. The queue is
-  // unlimited, so the blocking call never waits; a refused call leaves the copy to us.
+  // unlimited, so the blocking call never waits; a copy not queued is freed here.
   void Deliver(const NegotiateResponse& response) const {
     auto copy = std::make_unique<NegotiateResponse>(response);
-    if (function_.BlockingCall(copy.get()) == napi_ok) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (!shared_->environment_gone && shared_->function.BlockingCall(copy.get()) == napi_ok) {
       copy.release();  // CallWithResult owns it now.
     }
   }
 
  private:
-  ResultFunction function_;
+  const std::shared_ptr<SharedFunction> shared_;
 };
 
 }  // namespace
 
 Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (!IsDescriptor(info[0])) {
-    ThrowArgumentError(env, kExpectedDescriptor);
-    return env.Undefined();
-  }
-  Napi::EscapableHandleScope scope(env);
-  if (!IsCallback(info[1])) {
-    ThrowArgumentError(env, kExpectedCallback);
-    return env.Undefined();
-  }
-  const ProxyResolverDescriptor descriptor(info[0].As<Napi::Object>());
+  std::optional<Napi::EscapableHandleScope> scope;
   // A getter that threw must not let the token be made for someone else.
+  const std::optional<ProxyResolverDescriptor> descriptor = ReadDescriptorArguments(info, scope);
+  if (!descriptor) {
+    return env.Undefined();
+  }
+  auto shared = std::make_shared<SharedFunction>();
+  shared->function = NewFunctionWithEnvironmentHook<ResultFunction>(
+      env, info[1].As<Napi::Function>(), "GenerateNegotiateToken",
+      {OnEnvironmentCleanup, shared.get(), shared});
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
-  ResultFunction function =
-      ResultFunction::New(env, info[1].As<Napi::Function>(), "GenerateNegotiateToken", 0, 1);
-  if (env.IsExceptionPending()) {
-    return env.Undefined();
-  }
-  const auto delivery = std::make_shared<const TokenDelivery>(std::move(function));
+  const auto delivery = std::make_shared<const TokenDelivery>(std::move(shared));
   QueueNegotiateRequest(
-      descriptor.spn, descriptor.username, descriptor.password, descriptor.domain,
+      descriptor->spn, descriptor->username, descriptor->password, descriptor->domain,
       [delivery](const NegotiateResponse* response) { delivery->Deliver(*response); });
   return env.Undefined();
 }

@@ -1,9 +1,11 @@
 #include <napi.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "native-src/Shared/src/argument_checks.h"
+#include "native-src/Shared/src/descriptor_arguments.h"
 #include "native-src/Shared/src/function_table.h"
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
 #include "native-src/Shared/src/proxy_resolver_worker.h"
@@ -51,23 +53,14 @@ Napi::Value PacProxyStatus(const Napi::CallbackInfo& info) {
 
 Napi::Value ProxiesForURL(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (!IsDescriptor(info[0])) {
-    ThrowArgumentError(env, kExpectedDescriptor);
-    return env.Undefined();
-  }
-  Napi::EscapableHandleScope scope(env);
-  if (!IsCallback(info[1])) {
-    ThrowArgumentError(env, kExpectedCallback);
-    return env.Undefined();
-  }
-  ProxyResolverDescriptor descriptor(info[0].As<Napi::Object>());
-  // A getter that threw left its exception pending and the record incomplete: the call throws
-  // it and no request is made, as for an argument error.
-  if (env.IsExceptionPending()) {
+  std::optional<Napi::EscapableHandleScope> scope;
+  // On an argument error, or a getter that threw, the call throws it and makes no request.
+  std::optional<ProxyResolverDescriptor> descriptor = ReadDescriptorArguments(info, scope);
+  if (!descriptor) {
     return env.Undefined();
   }
   QueueRequest(env, info[1].As<Napi::Function>(), RequestKind::ProxiesForURL,
-               std::move(descriptor));
+               std::move(*descriptor));
   return env.Undefined();
 }
 

@@ -99,6 +99,22 @@ Napi::Value TakeNegotiateCalls(const Napi::CallbackInfo& info) {
   return result;
 }
 
+// holdNegotiate() / releaseNegotiate(): requests wait on their pool thread until let go;
+// pendingNegotiateWork() counts those whose pool thread has not yet finished with them.
+Napi::Value HoldNegotiate(const Napi::CallbackInfo& info) {
+  Negotiate().HoldWork();
+  return info.Env().Undefined();
+}
+
+Napi::Value ReleaseNegotiate(const Napi::CallbackInfo& info) {
+  Negotiate().ReleaseWork();
+  return info.Env().Undefined();
+}
+
+Napi::Value PendingNegotiateWork(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), Negotiate().PendingWork());
+}
+
 Napi::Value OpenSecurityHandles(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), Negotiate().OpenHandles());
 }
@@ -109,6 +125,9 @@ void AddNegotiateControls(Napi::Env env, Napi::Object controls) {
   controls.Set("scriptNegotiate", Napi::Function::New(env, ScriptNegotiate));
   controls.Set("resetNegotiate", Napi::Function::New(env, ResetNegotiate));
   controls.Set("takeNegotiateCalls", Napi::Function::New(env, TakeNegotiateCalls));
+  controls.Set("holdNegotiate", Napi::Function::New(env, HoldNegotiate));
+  controls.Set("releaseNegotiate", Napi::Function::New(env, ReleaseNegotiate));
+  controls.Set("pendingNegotiateWork", Napi::Function::New(env, PendingNegotiateWork));
   controls.Set("openSecurityHandles", Napi::Function::New(env, OpenSecurityHandles));
 }
 
