@@ -77,7 +77,7 @@ function findNodeExe() {
 // A fresh prefix under the temporary folder, booted and set to Windows 10
 // (node.exe refuses Wine's default of Windows 7); about 4 s. Logs sit beside
 // the prefix.
-function createWinePrefix() {
+function bootPrefix() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-wine-'));
   const env = wineEnv(path.join(dir, 'prefix'));
   fs.mkdirSync(env.WINEPREFIX);
@@ -91,13 +91,24 @@ function createWinePrefix() {
     mustRun('wine', ['wineboot', '-i'], { ...quiet, env: { ...env, WINEDLLOVERRIDES: 'mscoree,mshtml=' } });
     mustRun('wine', ['reg', 'add', 'HKCU\\Software\\Wine', '/v', 'Version', '/d', 'win10', '/f'], quiet);
   } catch (err) {
-    process.stderr.write(fs.readFileSync(bootLog, 'utf8'));
+    err.bootLog = fs.readFileSync(bootLog, 'utf8');
     closePrefix(dir, env);
     throw err;
   } finally {
     fs.closeSync(fd);
   }
   return { dir, env, close: () => closePrefix(dir, env), launches: 0 };
+}
+
+// Booting a prefix has been seen to fail now and then while other prefixes boot on the machine
+// ("could not load kernel32.dll"); a second boot in a new folder then succeeds.
+function createWinePrefix() {
+  try {
+    return bootPrefix();
+  } catch (err) {
+    process.stderr.write(`wine: prefix boot failed (${err.message}), booting a new one\n${err.bootLog ?? ''}`);
+    return bootPrefix();
+  }
 }
 
 function closePrefix(dir, env) {
