@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
-# Builds the listener's C++ tests (start, stop and the watch threads' hand-shake over the fake
-# platform) with clang's ThreadSanitizer in build-tsan/ and runs them.
+# The C++ unit tests under clang's sanitizers, each in a build folder of its own:
+#  - AddressSanitizer with UndefinedBehaviorSanitizer (and leak checking) over every unit test;
+#  - ThreadSanitizer over the tests whose code runs on several threads: the listener's start,
+#    stop and watch-thread hand-shake, and the Negotiate requests on their pool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build-tsan -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROXY_RESOLVER_TESTS=ON -DPROXY_RESOLVER_WERROR=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build build-tsan --target listener_test -j "$(nproc 2>/dev/null || echo 2)"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/listener/listener_test
+configure() {  # <build folder> <sanitizer flags>
+  cmake -S . -B "$1" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROXY_RESOLVER_TESTS=ON -DPROXY_RESOLVER_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="$2 -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_MODULE_LINKER_FLAGS="$2" >/dev/null
+}
+
+unit_tests=(rule_lists_test proxy_discovery_test locale_test listener_test negotiate_test
+  certificates_test platform_linux_test platform_portable_test)
+
+echo "--- AddressSanitizer + UndefinedBehaviorSanitizer"
+configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+cmake --build build-asan -j "$jobs" --target "${unit_tests[@]}"
+for test in "${unit_tests[@]}"; do
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    "$(find build-asan -type f -name "$test" | head -n 1)" --gtest_brief=1
+done
+
+echo "--- ThreadSanitizer"
+configure build-tsan "-fsanitize=thread"
+cmake --build build-tsan -j "$jobs" --target listener_test negotiate_test
+for test in listener_test negotiate_test; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    "$(find build-tsan -type f -name "$test" | head -n 1)" --gtest_brief=1
+done

@@ -29,7 +29,7 @@ node --test test/*.test.js test/linux/*.test.js
 step "JavaScript suite, fake platform"
 PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js test/fake/*.test.js
 
-step "ThreadSanitizer on the listener's threads"
+step "C++ unit tests under AddressSanitizer, UBSan and ThreadSanitizer"
 bash scripts/sanitizers.sh
 
 step "fuzz (short run)"
