@@ -20,8 +20,12 @@ proxy_resolver_package_dir(node-addon-api NODE_ADDON_API_DIR)
 add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE
   "${NODE_API_HEADERS_DIR}/include" "${NODE_ADDON_API_DIR}")
+# An environment that is shutting down (a worker thread being terminated) refuses to run
+# JavaScript, so a completion that still arrives cannot raise its error: node-addon-api would end
+# the process, whereas with NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS it drops what cannot be thrown.
 target_compile_definitions(node_api INTERFACE
-  NAPI_VERSION=8 NAPI_DISABLE_CPP_EXCEPTIONS NODE_ADDON_API_DISABLE_DEPRECATED)
+  NAPI_VERSION=8 NAPI_DISABLE_CPP_EXCEPTIONS NODE_ADDON_API_DISABLE_DEPRECATED
+  NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS)
 
 if(MSVC)
   # cmake-js supplies the Node-API symbol list and its delay-load hook, so the add-on also loads

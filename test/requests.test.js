@@ -126,3 +126,14 @@ test('requests from a worker thread answer there, and ending the thread early is
   await ended.terminate();
   assert.equal(await deliveredValue('ProxiesForURL', { input: 'http://after.example/' }), 'http://after.example/');
 });
+
+test('terminating worker threads with requests in flight never ends the process', () => {
+  const { spawnSync } = require('node:child_process');
+  const path = require('node:path');
+  const fixture = path.join(__dirname, 'fixtures', 'terminate-requests-worker.js');
+  // A generous bound, only against a hang.
+  const run = spawnSync(process.execPath, [fixture, '100'], { encoding: 'utf8', timeout: 60000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(JSON.parse(run.stdout), { rounds: 100 });
+});
