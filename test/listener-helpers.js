@@ -1,6 +1,6 @@
 'use strict';
 
-const { spawn } = require('node:child_process');
+const { spawnStarted } = require('./spawn');
 const path = require('node:path');
 
 // Records each call of a listener callback with all of its arguments.
@@ -32,12 +32,12 @@ const settle = (ms = 50) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Runs test/fixtures/listener-child.js with `scenario`. Resolves with {code, signal, lines,
 // stdout, stderr, timedOut}; a child still running after `ms` is killed and marked timedOut.
-function runChild(scenario, { ms = 10000, env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
+async function runChild(scenario, { ms = 10000, env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
+  const child = await spawnStarted(command, [...prefixArgs, path.join(__dirname, 'fixtures', 'listener-child.js'), scenario], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   return new Promise((resolve, reject) => {
-    const child = spawn(command, [...prefixArgs, path.join(__dirname, 'fixtures', 'listener-child.js'), scenario], {
-      env,
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
     let stdout = '';
     let stderr = '';
     let timedOut = false;

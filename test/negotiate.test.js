@@ -4,7 +4,7 @@
 // security setup, so these tests hold for a token and for an error alike.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
+const { spawnSync } = require('./spawn');
 const path = require('node:path');
 const addon = require('./addon');
 const { requestToken, assertResultShape } = require('./helpers/negotiate');

@@ -128,7 +128,7 @@ test('requests from a worker thread answer there, and ending the thread early is
 });
 
 test('terminating worker threads with requests in flight never ends the process', () => {
-  const { spawnSync } = require('node:child_process');
+  const { spawnSync } = require('./spawn');
   const path = require('node:path');
   const fixture = path.join(__dirname, 'fixtures', 'terminate-requests-worker.js');
   // A generous bound, only against a hang.

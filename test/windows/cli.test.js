@@ -3,7 +3,8 @@
 // The command-line tool under Windows, with a PAC file served by another process.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
+const { spawnSync } = require('../spawn');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');

@@ -4,7 +4,7 @@
 // load the library too, with the symbols of their own executable.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
+const { spawnSync } = require('../spawn');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
