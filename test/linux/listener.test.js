@@ -41,5 +41,8 @@ test('1,000 start/stop cycles leave no descriptor or thread behind', async () =>
     addon.StopListeningForProxySettingsChanges();
   }
   assert.equal(count('/proc/self/fd'), fds);
-  assert.equal(await settledTaskCount(tasks), tasks);
+  // A watch thread reports its end just before the system removes it, so the count taken before
+  // the cycles may still include one of the first run's threads: no growth is what matters.
+  const after = await settledTaskCount(tasks);
+  assert.ok(after <= tasks, `${after} threads after the cycles, ${tasks} before`);
 });
