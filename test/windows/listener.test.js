@@ -56,7 +56,11 @@ test('stopping while nothing changes yields nothing, also on standard output', {
   assert.equal(run.stdout, '');
 });
 
-const HELPER = path.join(__dirname, '..', '..', 'build-win32', 'signal_named_events.exe');
+// The cross build leaves it in build-win32/; an MSVC build on Windows in build/Release/.
+const HELPER = [
+  path.join(__dirname, '..', '..', 'build-win32', 'signal_named_events.exe'),
+  path.join(__dirname, '..', '..', 'build', 'Release', 'signal_named_events.exe'),
+].find((file) => fs.existsSync(file));
 
 // Starts the helper that signals the old event names and holds them; resolves once signalled.
 function signalOldNames(t) {
