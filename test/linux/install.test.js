@@ -34,3 +34,20 @@ test('install uses a prebuilt library and builds nothing', (t) => {
   const load = spawnSync(process.execPath, ['-p', 'Object.keys(require(".")).length'], { cwd: packageDir, encoding: 'utf8' });
   assert.equal(load.stdout.trim(), '9', load.stderr);
 });
+
+test('the npm package holds everything a build from source needs', (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-pack-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const pack = spawnSync('npm', ['pack', '--pack-destination', dir, '--ignore-scripts'], { cwd: root, encoding: 'utf8' });
+  assert.equal(pack.status, 0, pack.stderr);
+  const tarball = fs.readdirSync(dir).find((file) => file.endsWith('.tgz'));
+  assert.equal(spawnSync('tar', ['-xzf', path.join(dir, tarball), '-C', dir]).status, 0);
+
+  const packageDir = path.join(dir, 'package');
+  fs.rmSync(path.join(packageDir, 'prebuilds'), { recursive: true, force: true });
+  fs.symlinkSync(path.join(root, 'node_modules'), path.join(packageDir, 'node_modules'));
+  const build = spawnSync(process.execPath, ['scripts/install.js', '--build-from-source'], { cwd: packageDir, encoding: 'utf8' });
+  assert.equal(build.status, 0, build.stdout + build.stderr);
+  const load = spawnSync(process.execPath, ['-p', 'Object.keys(require(".")).length'], { cwd: packageDir, encoding: 'utf8' });
+  assert.equal(load.stdout.trim(), '9', load.stderr);
+});
