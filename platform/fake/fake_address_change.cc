@@ -45,10 +45,7 @@ std::int32_t FakeAddressChange::WSAGetLastError() { return wsa_last_error; }
 
 bool FakeAddressChange::ChangeAddresses() {
   std::lock_guard<std::mutex> lock(mutex_);
-  bool signalled = false;
-  for (std::uintptr_t event : armed_events_) {
-    signalled = events_.SignalByValue(event) || signalled;
-  }
+  const bool signalled = events_.SignalEach(armed_events_);
   armed_events_.clear();
   return signalled;
 }

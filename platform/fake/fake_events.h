@@ -34,6 +34,16 @@ class FakeEvents final : public Events {
   static void SetLastError(std::int32_t error);
   bool SignalByValue(std::uintptr_t value);
 
+  // Signals every event of `values` that is still open; true when at least one was.
+  template <typename Values>
+  bool SignalEach(const Values& values) {
+    bool signalled = false;
+    for (std::uintptr_t value : values) {
+      signalled = SignalByValue(value) || signalled;
+    }
+    return signalled;
+  }
+
   // Handles opened and not closed.
   std::size_t OpenHandleCount();
 

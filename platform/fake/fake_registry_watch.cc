@@ -21,10 +21,7 @@ std::int32_t FakeRegistryWatch::RegNotifyChangeKeyValue(const NotifyKey&,
 
 bool FakeRegistryWatch::ChangeRegistry() {
   std::lock_guard<std::mutex> lock(mutex_);
-  bool signalled = false;
-  for (std::uintptr_t event : armed_events_) {
-    signalled = events_.SignalByValue(event) || signalled;
-  }
+  const bool signalled = events_.SignalEach(armed_events_);
   armed_events_.clear();
   return signalled;
 }
