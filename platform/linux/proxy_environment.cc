@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "rule-lists/separator_scan.h"
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
@@ -24,10 +26,49 @@ std::string LowerCase(std::string_view text) {
   return lower;
 }
 
-bool IsSocksUrl(std::string_view url) {
-  const std::string scheme = LowerCase(url.substr(0, url.find("://")));
-  return url.find("://") != std::string_view::npos &&
-         (scheme == "socks" || scheme == "socks4" || scheme == "socks5");
+// A scheme as URLs spell it: a letter, then letters, digits, '+', '-' or '.'.
+bool IsScheme(std::string_view text) {
+  const auto is_scheme_char = [](unsigned char c) {
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+  };
+  return !text.empty() && std::isalpha(static_cast<unsigned char>(text.front())) &&
+         std::all_of(text.begin(), text.end(), is_scheme_char);
+}
+
+struct ProxyUrl {
+  std::string scheme;  // lower case; empty when the value names none
+  std::string_view rest;
+};
+
+ProxyUrl SplitScheme(std::string_view url) {
+  const auto end = url.find("://");
+  if (end == std::string_view::npos || !IsScheme(url.substr(0, end))) {
+    return {std::string(), url};
+  }
+  return {LowerCase(url.substr(0, end)), url.substr(end + 3)};
+}
+
+// What follows the scheme, credentials and path dropped. Credentials end at the last '@': a
+// password may hold '@', '/', '?' or '#' unencoded, and a proxy URL has no use for a path, so an
+// '@' there is taken as the password's.
+std::string ServerOf(std::string_view authority) {
+  const auto at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  return std::string(authority.substr(0, authority.find_first_of("/?#")));
+}
+
+bool IsSocksScheme(std::string_view scheme) {
+  return scheme == "socks" || scheme == "socks4" || scheme == "socks4a" || scheme == "socks5" ||
+         scheme == "socks5h";
+}
+
+// The server as the rule list will read it: one token of host and port. A value whose host part
+// would split into more tokens, or read as a "scheme=" rule, would add rules of its own.
+bool IsOneServer(std::string_view server) {
+  return !server.empty() && std::none_of(server.begin(), server.end(),
+                                         [](char c) { return IsRuleSeparator(c) || c == '='; });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -45,19 +86,6 @@ bool IsLoopbackEntry(std::string_view entry) {
 }
 
 }  // namespace
-
-std::string HostAndPort(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end != std::string_view::npos) {
-    url.remove_prefix(scheme_end + 3);
-  }
-  url = url.substr(0, url.find_first_of("/?#"));
-  const auto at = url.rfind('@');
-  if (at != std::string_view::npos) {
-    url.remove_prefix(at + 1);
-  }
-  return std::string(url);
-}
 
 IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller) {
   struct Source {
@@ -79,12 +107,13 @@ IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller) {
     if (url == nullptr) {
       continue;
     }
-    const std::string server = HostAndPort(*url);
-    if (server.empty()) {
+    const ProxyUrl parsed = SplitScheme(*url);
+    const std::string server = ServerOf(parsed.rest);
+    if (!IsOneServer(server)) {
       continue;
     }
     std::string entry;
-    if (IsSocksUrl(*url)) {
+    if (IsSocksScheme(parsed.scheme)) {
       // One SOCKS server serves every scheme; a second would only be a duplicate entry.
       if (has_socks) {
         continue;

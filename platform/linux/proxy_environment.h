@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "platform/caller_context.h"
@@ -10,12 +9,11 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 // The proxy configuration that the conventional variables describe, as Internet Options would
 // hold it: a manual rule list "http=h:p;https=h:p;ftp=h:p" with all_proxy as the bare default
-// entry and a SOCKS URL as a "socks=h:p" entry, and no_proxy as the bypass list. There is no
-// PAC source and no automatic detection.
+// entry and a SOCKS URL as a "socks=h:p" entry, and no_proxy as the bypass list. Each entry is
+// the host and port of its URL (scheme, credentials up to the last '@', and path dropped); a
+// variable whose host and port would not be one server of the rule list (a separator or '='
+// in it) is ignored. There is no PAC source and no automatic detection.
 IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller);
-
-// The host and port of a proxy URL: scheme, credentials and path dropped.
-std::string HostAndPort(std::string_view url);
 
 // Whether a no_proxy list exempts loopback addresses: it holds localhost, a 127.x address, ::1
 // or "*".

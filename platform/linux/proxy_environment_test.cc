@@ -39,10 +39,46 @@ TEST(ProxyEnvironmentTest, VariablesBecomeTheManualRuleList) {
       {"socks4 and SOCKS in capitals",
        {{"http_proxy", "p1:80"}, {"all_proxy", "SOCKS4://s:1080"}},
        "http=p1:80;socks=s:1080"},
+      {"socks with name resolution by the proxy",
+       {{"all_proxy", "socks5h://s:1080"}},
+       "socks=s:1080"},
+      {"socks4a in any variable", {{"https_proxy", "Socks4a://s:1080"}}, "socks=s:1080"},
       {"one socks entry only",
        {{"https_proxy", "socks://a:1"}, {"all_proxy", "socks5://b:2"}},
        "socks=a:1"},
+      {"a look-alike scheme is no socks", {{"all_proxy", "socks6://s:1"}}, "s:1"},
       {"a value without a host adds nothing", {{"http_proxy", "http:///"}}, nullptr},
+
+      // Credentials end at the last '@', wherever a '/', '?' or '#' lies before it.
+      {"password with '/'", {{"http_proxy", "http://u:pa/ss@p1:80"}}, "http=p1:80"},
+      {"password with '@'", {{"http_proxy", "http://u:p@ss@p1:80/"}}, "http=p1:80"},
+      {"password with '?' and '#'", {{"http_proxy", "u:p?a#b@p1:80"}}, "http=p1:80"},
+      {"user name only", {{"http_proxy", "http://u@[::1]:3128"}}, "http=[::1]:3128"},
+      {"no '@': the path begins at the first '/'", {{"http_proxy", "p1:80/a:b"}}, "http=p1:80"},
+      {"'://' in a path is no scheme", {{"http_proxy", "p1:80/x://y"}}, "http=p1:80"},
+
+      // A value must not add rules: a host part that would split into more entries, or read as
+      // a rule of its own, is no proxy address and the variable is ignored.
+      {"';' and a rule", {{"http_proxy", "http://p1;https=evil:1"}}, nullptr},
+      {"whitespace and a rule",
+       {{"http_proxy", "p1:80"}, {"https_proxy", "p2 http=evil:1"}},
+       "http=p1:80"},
+      {"each separator byte",
+       {{"http_proxy", "a\tb"},
+        {"https_proxy", "a\nb"},
+        {"ftp_proxy", "a\vb"},
+        {"all_proxy", "a\rb\fc"}},
+       nullptr},
+      {"'=' alone", {{"all_proxy", "https=evil:1"}}, nullptr},
+      {"a socks value with a rule",
+       {{"all_proxy", "socks5://s:1;http=evil:1"}, {"http_proxy", "p1:80"}},
+       "http=p1:80"},
+      {"separators in credentials and path are dropped with them",
+       {{"http_proxy", "http://u;https=x:1 @p1:80/;ftp=y:2"}},
+       "http=p1:80"},
+      {"bytes above ASCII are no separators",
+       {{"http_proxy", "h\xc3\xa9te:80"}},
+       "http=h\xc3\xa9te:80"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);

@@ -1,10 +1,13 @@
 #include "platform/linux/trust_store_certificates.h"
 
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,7 +37,7 @@ struct X509StoreCtxFree {
   void operator()(X509_STORE_CTX* context) const { X509_STORE_CTX_free(context); }
 };
 struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
+  void operator()(BIO* bio) const { BIO_free_all(bio); }
 };
 using UniqueX509 = std::unique_ptr<X509, X509Free>;
 using UniqueX509Store = std::unique_ptr<X509_STORE, X509StoreFree>;
@@ -80,6 +83,33 @@ bool IsSubjectHashName(std::string_view name) {
          std::all_of(name.begin() + 9, name.end(), is_digit);
 }
 
+// A regular file opened for reading, or nothing for anything else: opening a FIFO waits for a
+// writer and a device may never end, and either would hold the JavaScript thread. The open
+// itself does not wait, and the type is that of the opened descriptor, so nothing can swap the
+// file between the check and the read.
+UniqueBio OpenRegularFile(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return nullptr;
+  }
+  UniqueBio file(BIO_new_fd(descriptor, BIO_CLOSE));
+  if (!file) {
+    close(descriptor);
+    return nullptr;
+  }
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return nullptr;
+  }
+  // PEM is read a line at a time; the buffer saves a system call per byte.
+  UniqueBio buffered(BIO_new(BIO_f_buffer()));
+  if (!buffered) {
+    return nullptr;
+  }
+  BIO_push(buffered.get(), file.release());
+  return buffered;
+}
+
 struct TrustedCertificate {
   UniqueX509 certificate;
   std::string der;
@@ -112,7 +142,7 @@ class TrustStoreReader {
   explicit TrustStoreReader(StoreContents& contents) : contents_(contents) {}
 
   void ReadPemFile(const std::string& path) {
-    UniqueBio bio(BIO_new_file(path.c_str(), "r"));
+    UniqueBio bio = OpenRegularFile(path);
     char* name = nullptr;
     char* header = nullptr;
     unsigned char* data = nullptr;
@@ -169,11 +199,12 @@ class TrustStoreReader {
 };
 
 // The chain engine trusts exactly the certificates read: the bundle and every file that
-// OpenSSL's directory lookup could reach.
+// OpenSSL's directory lookup could reach. A root's own signature is checked too, as the
+// Windows chain engine does: OpenSSL takes a trusted self-signed certificate on trust alone.
 UniqueX509Store NewChainEngine(const std::vector<TrustedCertificate>& certificates) {
   UniqueX509Store engine(X509_STORE_new());
-  if (!engine) {
-    return engine;
+  if (!engine || X509_STORE_set_flags(engine.get(), X509_V_FLAG_CHECK_SS_SIGNATURE) != 1) {
+    return nullptr;
   }
   for (const TrustedCertificate& entry : certificates) {
     X509_STORE_add_cert(engine.get(), entry.certificate.get());

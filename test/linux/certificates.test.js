@@ -55,9 +55,11 @@ const library = process.env.PROXY_RESOLVER_ADDON
 function systemRootCA(env, ...args) {
   const script = `process.stdout.write(JSON.stringify(require(${JSON.stringify(library)})` +
     `.SystemRootCA(...${JSON.stringify(args)})))`;
+  // The time limit only turns a hang into a failure.
   const child = spawnSync(process.execPath, ['-e', script], {
-    env: { PATH: process.env.PATH, ...env }, encoding: 'utf8',
+    env: { PATH: process.env.PATH, ...env }, encoding: 'utf8', timeout: 30000,
   });
+  assert.equal(child.error, undefined, 'SystemRootCA did not return');
   assert.equal(child.status, 0, child.stderr);
   return { texts: JSON.parse(child.stdout), stderr: child.stderr };
 }
@@ -106,4 +108,39 @@ test('trusted-certificate blocks: trust settings count, the text is the plain ce
   fs.writeFileSync(file('trust-settings.crt'), fs.readFileSync(trusted, 'utf8') + fs.readFileSync(rejected, 'utf8'));
   const { texts } = systemRootCA({ SSL_CERT_FILE: file('trust-settings.crt'), SSL_CERT_DIR: file('none') });
   assert.deepEqual(texts, [rootB.replace(/\n/g, '\r\n')]);
+});
+
+test('only regular files are read: FIFOs, devices and directories are passed over', async (t) => {
+  const fifo = file('fifo.crt');
+  execFileSync('mkfifo', [fifo]);
+  // Before Root B by name: a directory whose first entries are a FIFO and a device.
+  const odd = file('odd-certs');
+  fs.mkdirSync(odd);
+  execFileSync('mkfifo', [path.join(odd, '00000000.0')]);
+  fs.symlinkSync('/dev/zero', path.join(odd, '00000000.1'));
+  fs.mkdirSync(path.join(odd, '00000000.2'));
+  fs.copyFileSync(file('Fixture Root B.pem'), path.join(odd, `${hashOf('Fixture Root B')}.0`));
+  const CASES = [
+    ['a FIFO as the file', { SSL_CERT_FILE: fifo, SSL_CERT_DIR: certs }, ['CN=Fixture Root A', 'CN=Fixture Root B']],
+    ['a device as the file', { SSL_CERT_FILE: '/dev/zero', SSL_CERT_DIR: file('none') }, []],
+    ['a FIFO, a device and a directory in the directory',
+      { SSL_CERT_FILE: file('none.crt'), SSL_CERT_DIR: odd }, ['CN=Fixture Root B']],
+  ];
+  for (const [label, env, expected] of CASES) {
+    await t.test(label, () => assert.deepEqual(subjects(systemRootCA(env).texts), expected));
+  }
+});
+
+test('a root whose own signature is broken is not trusted, nor is what it issued', () => {
+  const root = new X509Certificate(makeCertificate('Broken Root')).raw;
+  const leaf = makeCertificate('Leaf of Broken', 'Broken Root');
+  // The last byte belongs to the signature: the certificate still decodes, the signature fails.
+  root[root.length - 1] ^= 0x01;
+  const broken = `-----BEGIN CERTIFICATE-----\n${root.toString('base64').match(/.{1,64}/g).join('\n')}\n` +
+    '-----END CERTIFICATE-----\n';
+  const decoded = new X509Certificate(broken);
+  assert.equal(decoded.verify(decoded.publicKey), false, 'the fixture is broken');
+  fs.writeFileSync(file('broken.crt'), broken + leaf + rootA);
+  const { texts } = systemRootCA({ SSL_CERT_FILE: file('broken.crt'), SSL_CERT_DIR: file('none') });
+  assert.deepEqual(subjects(texts), ['CN=Fixture Root A']);
 });

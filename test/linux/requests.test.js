@@ -39,6 +39,13 @@ test('proxy variables become the manual proxy of each scheme', async (t) => {
       ['http://h/', 'low:443', 'f:21', 'socks://h/', 'ws://h/']],
     ['a SOCKS all_proxy is a socks entry', { all_proxy: 'socks5://s:1080' },
       ['http://h/', 'https://h/', 'ftp://h/', 's:1080', 'ws://h/']],
+    ['socks5h and socks4a are SOCKS too', { https_proxy: 'socks4a://a:1', all_proxy: 'socks5h://s:1080' },
+      ['http://h/', 'https://h/', 'ftp://h/', 'a:1', 'ws://h/']],
+    ['a value that would add rules is ignored',
+      { http_proxy: 'http://p1;https=evil:1', https_proxy: 'p2:443 ftp=evil:2', ftp_proxy: 'p3:21' },
+      ['http://h/', 'https://h/', 'p3:21', 'socks://h/', 'ws://h/']],
+    ['credentials end at the last @', { http_proxy: 'http://u:pa/ss@p1:8080/', https_proxy: 'u:p@ss@p2:443' },
+      ['p1:8080', 'p2:443', 'ftp://h/', 'socks://h/', 'ws://h/']],
     ['empty values count as unset', { http_proxy: '', all_proxy: '' },
       ['http://h/', 'https://h/', 'ftp://h/', 'socks://h/', 'ws://h/']],
   ];
