@@ -18,17 +18,23 @@ template <typename Act>
 std::vector<std::string> RunAddressWatch(
     Act act, const std::function<void(platform::fake::FakeScript&)>& script = {}) {
   std::vector<std::string> messages = testing::RunWatch(WatchAddresses, act, script);
-  // No notification is left armed.
+  // No notification is left armed or held.
   EXPECT_EQ(platform::fake::Fake().address_change.PendingCount(), 0u);
+  EXPECT_EQ(platform::fake::Fake().address_change.HeldCount(), 0u);
   return messages;
 }
 
-TEST(AddressWatchThread, ReportsEachChangeUntilClosed) {
+TEST(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
   FreshFake();
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
     for (std::size_t count = 1; count <= 3; ++count) {
       ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
       ASSERT_TRUE(log.WaitFor(count));
+      // Once the next pass is armed, the earlier passes' events and notifications are gone:
+      // only the test's close event, the thread's copy of it and this pass's event are open.
+      while (fake.address_change.PendingCount() == 0) std::this_thread::yield();
+      EXPECT_EQ(fake.events.OpenHandleCount(), 3u) << "after change " << count;
+      EXPECT_EQ(fake.address_change.HeldCount(), 1u) << "after change " << count;
     }
     fake.events.SetEvent(close_event);
   });

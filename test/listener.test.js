@@ -32,21 +32,22 @@ test('a second start tells the stored callback, after the call has returned', as
 });
 
 test('start and stop in any order return undefined and never report an error', async () => {
-  const runs = [recorder(), recorder(), recorder()];
+  const [first, second, third, fourth] = [recorder(), recorder(), recorder(), recorder()];
   assert.equal(stop(), undefined, 'stop without a start');
-  for (const run of runs) {
-    assert.equal(start(run.callback), undefined);
-    assert.equal(stop(), undefined);
-  }
+  assert.equal(start(first.callback), undefined);
+  assert.equal(stop(), undefined);
   assert.equal(stop(), undefined, 'stop after a stop');
+  assert.equal(start(second.callback), undefined, 'start after a stop');
+  assert.equal(start(third.callback), undefined, 'start while listening');
+  assert.equal(stop(), undefined);
+  assert.equal(start(fourth.callback), undefined, 'start after a duplicate and a stop');
+  assert.equal(stop(), undefined);
+  await second.waitFor(1);
   await settle();
-  // Whatever arrives is one string per call, and never an error text.
-  for (const run of runs) {
-    for (const args of run.calls) {
-      assert.equal(args.length, 1);
-      assert.equal(args[0], 'changed');
-    }
-  }
+  // A change may be seen at any moment, so "changed" is allowed anywhere; every other call is
+  // exactly the duplicate message the second start's callback receives.
+  const heard = (run) => run.calls.filter((args) => !(args.length === 1 && args[0] === 'changed'));
+  assert.deepEqual([first, second, third, fourth].map(heard), [[], [[DUPLICATE]], [], []]);
 });
 
 test('the callback runs with this undefined', async () => {

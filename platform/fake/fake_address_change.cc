@@ -10,8 +10,11 @@ thread_local std::int32_t wsa_last_error = 0;
 
 class FakeAddressChange::Pending final : public AddressNotification {
  public:
+  // Made under the owner's lock.
   Pending(FakeAddressChange& owner, std::uintptr_t pass_event)
-      : owner_(owner), pass_event_(pass_event) {}
+      : owner_(owner), pass_event_(pass_event) {
+    ++owner_.held_;
+  }
   ~Pending() override { owner_.Withdraw(pass_event_); }
 
  private:
@@ -53,11 +56,17 @@ bool FakeAddressChange::ChangeAddresses() {
 void FakeAddressChange::Withdraw(std::uintptr_t pass_event) {
   std::lock_guard<std::mutex> lock(mutex_);
   armed_events_.erase(pass_event);
+  --held_;
 }
 
 std::size_t FakeAddressChange::PendingCount() {
   std::lock_guard<std::mutex> lock(mutex_);
   return armed_events_.size();
+}
+
+std::size_t FakeAddressChange::HeldCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return held_;
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

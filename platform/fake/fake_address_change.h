@@ -27,6 +27,10 @@ class FakeAddressChange final : public AddressChange {
   // Notifications armed and neither completed nor withdrawn.
   std::size_t PendingCount();
 
+  // Notifications whose handle the code still holds, completed or not: a pass that keeps its
+  // notification past its end shows here, where a completion would hide it from PendingCount.
+  std::size_t HeldCount();
+
  private:
   class Pending;
 
@@ -36,6 +40,7 @@ class FakeAddressChange final : public AddressChange {
   FakeScript& script_;
   std::mutex mutex_;
   std::set<std::uintptr_t> armed_events_;
+  std::size_t held_ = 0;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -1,10 +1,39 @@
 #include "platform/fake/fake_negotiate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include "platform/never_destroyed.h"
+#include "platform/secret_wipe.h"
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
+
+namespace {
+
+// The observer is a plain function, so its record is the process's; never destroyed, as a
+// request may still wipe its copy while the process exits.
+struct WipeLedger {
+  std::mutex mutex;
+  std::vector<SecretWipe> wipes;
+};
+
+WipeLedger& Wipes() {
+  static NeverDestroyed<WipeLedger> ledger;
+  return ledger.value;
+}
+
+void RecordWipe(const void* storage, size_t bytes) {
+  const auto* first = static_cast<const unsigned char*>(storage);
+  const bool zeroed =
+      std::all_of(first, first + bytes, [](unsigned char byte) { return byte == 0; });
+  WipeLedger& ledger = Wipes();
+  std::lock_guard<std::mutex> lock(ledger.mutex);
+  ledger.wipes.push_back({reinterpret_cast<uintptr_t>(storage), bytes, zeroed});
+}
+
+}  // namespace
 
 // Counts itself in and out of the fake's open handles.
 class FakeNegotiate::Handle final : public SecurityHandle {
@@ -36,6 +65,14 @@ void FakeNegotiate::RunCounted(void* work) {
   --counted->owner.pending_work_;
 }
 
+FakeNegotiate::FakeNegotiate() { secret_wipe_observer.store(&RecordWipe); }
+
+std::vector<SecretWipe> FakeNegotiate::TakeSecretWipes() {
+  WipeLedger& ledger = Wipes();
+  std::lock_guard<std::mutex> lock(ledger.mutex);
+  return std::move(ledger.wipes);
+}
+
 void FakeNegotiate::SetScript(const NegotiateScript& script) {
   std::lock_guard<std::mutex> lock(mutex_);
   script_ = script;
@@ -47,6 +84,7 @@ void FakeNegotiate::Reset() {
     script_ = NegotiateScript();
     calls_.clear();
   }
+  TakeSecretWipes();
   ReleaseWork();
 }
 
@@ -105,6 +143,7 @@ CredentialsResult FakeNegotiate::AcquireCredentialsHandle(const std::string& pac
   NegotiateCall call{"AcquireCredentialsHandle", package, credential_use, identity != nullptr, 0};
   if (identity != nullptr) {
     call.text += "|" + identity->user + "|" + identity->domain + "|" + identity->password;
+    call.password_address = reinterpret_cast<uintptr_t>(identity->password.data());
   }
   Record(std::move(call));
   WaitWhileHeld();

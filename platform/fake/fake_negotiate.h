@@ -41,21 +41,34 @@ struct NegotiateCall {
   uint32_t flags = 0;
   bool with_identity = false;
   size_t buffer_size = 0;
+  uintptr_t password_address = 0;  // With an identity: where the password the package got lay.
+};
+
+// One wipe of a secret as the wipe reported it: where it lay, its size in bytes, and whether
+// every byte was zero by then.
+struct SecretWipe {
+  uintptr_t address = 0;
+  size_t bytes = 0;
+  bool zeroed = false;
 };
 
 // SSPI, CryptBinaryToStringA and QueueUserWorkItem as one script, because a request's run
 // crosses all three. Requests run on real threads, so every member is guarded.
 class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue {
  public:
+  FakeNegotiate();  // Starts watching every wipe of a secret in the process.
+
   void SetScript(const NegotiateScript& script);
-  void Reset();  // Default script, no calls recorded, work let go. Open handles are kept.
+  // Default script, no calls or wipes recorded, work let go. Open handles are kept.
+  void Reset();
   // While held, a request's pool thread waits in its first call, so that a test can end what
   // made the request before the request answers.
   void HoldWork();
   void ReleaseWork();
   int PendingWork() const;  // Work queued whose routine has not yet returned.
   std::vector<NegotiateCall> TakeCalls();
-  int OpenHandles() const;  // Credentials and contexts not yet released.
+  int OpenHandles() const;                    // Credentials and contexts not yet released.
+  std::vector<SecretWipe> TakeSecretWipes();  // Every thread's wipes since the last take.
 
   CredentialsResult AcquireCredentialsHandle(const std::string& package, uint32_t credential_use,
                                              const AuthIdentity* identity) override;

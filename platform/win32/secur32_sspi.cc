@@ -1,16 +1,10 @@
 #include "platform/win32/secur32_sspi.h"
 
-#include <windows.h>
-#define SECURITY_WIN32
-#include <security.h>
-// The interface is named after the calls; this file names the wide forms it calls itself.
-#undef AcquireCredentialsHandle
-#undef InitializeSecurityContext
-
 #include <climits>
 #include <new>
 
 #include "platform/secret_wipe.h"
+#include "platform/win32/secur32_sspi_entry_points.h"
 #include "platform/win32/text_conversion.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
@@ -20,23 +14,31 @@ namespace {
 // Owns a handle that the package handed out; made only once the handle exists.
 class Credentials final : public SecurityHandle {
  public:
-  explicit Credentials(const CredHandle& acquired) : handle(acquired) {}
-  ~Credentials() override { FreeCredentialsHandle(&handle); }
+  Credentials(const CredHandle& acquired, const Secur32EntryPoints& secur32)
+      : handle(acquired), secur32_(secur32) {}
+  ~Credentials() override { secur32_.free_credentials_handle(&handle); }
   CredHandle handle;
+
+ private:
+  const Secur32EntryPoints& secur32_;
 };
 
 class Context final : public SecurityHandle {
  public:
-  explicit Context(const CtxtHandle& initialized) : handle(initialized) {}
-  ~Context() override { DeleteSecurityContext(&handle); }
+  Context(const CtxtHandle& initialized, const Secur32EntryPoints& secur32)
+      : handle(initialized), secur32_(secur32) {}
+  ~Context() override { secur32_.delete_security_context(&handle); }
   CtxtHandle handle;
+
+ private:
+  const Secur32EntryPoints& secur32_;
 };
 
 // Wraps a fresh handle; should the wrapper not be made, the handle is freed all the same.
 template <typename Owner, typename Handle, typename Free>
-std::unique_ptr<SecurityHandle> Own(Handle& handle, Free free) {
+std::unique_ptr<SecurityHandle> Own(Handle& handle, const Secur32EntryPoints& secur32, Free free) {
   try {
-    return std::make_unique<Owner>(handle);
+    return std::make_unique<Owner>(handle, secur32);
   } catch (...) {
     free(&handle);
     throw;
@@ -100,6 +102,13 @@ struct TokenDescription {
 
 }  // namespace
 
+const Secur32EntryPoints& SystemSecur32EntryPoints() {
+  static const Secur32EntryPoints system{&::AcquireCredentialsHandleW,
+                                         &::InitializeSecurityContextW, &::CompleteAuthToken,
+                                         &::FreeCredentialsHandle, &::DeleteSecurityContext};
+  return system;
+}
+
 CredentialsResult Secur32Sspi::AcquireCredentialsHandle(const std::string& package,
                                                         uint32_t credential_use,
                                                         const AuthIdentity* identity) {
@@ -108,17 +117,19 @@ CredentialsResult Secur32Sspi::AcquireCredentialsHandle(const std::string& packa
   TimeStamp expiry{};
   SECURITY_STATUS status;
   if (identity == nullptr) {
-    status = AcquireCredentialsHandleW(nullptr, package_name.data(), credential_use, nullptr,
-                                       nullptr, nullptr, nullptr, &credentials, &expiry);
+    status =
+        secur32_.acquire_credentials_handle(nullptr, package_name.data(), credential_use, nullptr,
+                                            nullptr, nullptr, nullptr, &credentials, &expiry);
   } else {
     WideIdentity wide(*identity);
-    status = AcquireCredentialsHandleW(nullptr, package_name.data(), credential_use, nullptr,
-                                       wide.get(), nullptr, nullptr, &credentials, &expiry);
+    status =
+        secur32_.acquire_credentials_handle(nullptr, package_name.data(), credential_use, nullptr,
+                                            wide.get(), nullptr, nullptr, &credentials, &expiry);
   }
   if (status < 0) {
     return {status, nullptr};
   }
-  return {status, Own<Credentials>(credentials, FreeCredentialsHandle)};
+  return {status, Own<Credentials>(credentials, secur32_, secur32_.free_credentials_handle)};
 }
 
 bool Secur32Sspi::AllocateTokenBuffer(size_t size, std::vector<uint8_t>& buffer) {
@@ -139,21 +150,21 @@ ContextResult Secur32Sspi::InitializeSecurityContext(SecurityHandle& credentials
   CtxtHandle context{};
   unsigned long attributes = 0;
   TimeStamp expiry{};
-  const SECURITY_STATUS status = InitializeSecurityContextW(
+  const SECURITY_STATUS status = secur32_.initialize_security_context(
       &static_cast<Credentials&>(credentials).handle, nullptr, target.data(), context_requirements,
       0, SECURITY_NATIVE_DREP, nullptr, 0, &context, &output.description, &attributes, &expiry);
   if (status < 0) {
     return {status, nullptr};  // A failed first call leaves no context to delete.
   }
   ShrinkToToken(token, output.buffer.cbBuffer);
-  return {status, Own<Context>(context, DeleteSecurityContext)};
+  return {status, Own<Context>(context, secur32_, secur32_.delete_security_context)};
 }
 
 SecurityStatus Secur32Sspi::CompleteAuthToken(SecurityHandle& context,
                                               std::vector<uint8_t>& token) {
   TokenDescription output(token);
   const SECURITY_STATUS status =
-      ::CompleteAuthToken(&static_cast<Context&>(context).handle, &output.description);
+      secur32_.complete_auth_token(&static_cast<Context&>(context).handle, &output.description);
   ShrinkToToken(token, output.buffer.cbBuffer);
   return status;
 }

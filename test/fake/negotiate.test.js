@@ -96,6 +96,33 @@ test('the descriptor reaches the package as UTF-8, the identity only with a user
   }
 });
 
+test('every copy of the password is zeroed before its memory is given back', async (t) => {
+  // Long passwords are tried here only: under Wine they fail or crash inside the package itself.
+  const CASES = [
+    ['short enough to sit inside the string', 'p\u00e4ss'],
+    ['5,000 characters', 'p\u00e4\u20ac\u{1F511}'.repeat(1000)],
+    ['1,000,000 characters', 's'.repeat(1000000)],
+  ];
+  for (const [label, password] of CASES) {
+    await t.test(label, async () => {
+      const bytes = Buffer.byteLength(password);
+      const ofPassword = (wipes) => wipes.filter((wipe) => wipe.bytes === bytes);
+      fake.holdNegotiate();
+      const answered = requestToken(addon, { spn: 'HTTP/p', username: 'u', password, domain: 'D' });
+      // The request waits inside the package, so the copies gone yet are the descriptor's.
+      const descriptor = ofPassword(fake.takeSecretWipes());
+      assert.notEqual(descriptor.length, 0, 'the descriptor was not wiped');
+      assert.ok(descriptor.every(({ zeroed }) => zeroed));
+      fake.releaseNegotiate();
+      assert.equal((await answered).result.error, '');
+      // The request's copy is the one the package was given.
+      const acquire = fake.takeNegotiateCalls().find((call) => call.operation === 'AcquireCredentialsHandle');
+      assert.deepEqual(ofPassword(fake.takeSecretWipes()),
+        [{ address: acquire.passwordAddress, bytes, zeroed: true }]);
+    });
+  }
+});
+
 test('a throwing getter queues no work at all', () => {
   const descriptor = { spn: 'HTTP/p', username: 'alice' };
   Object.defineProperty(descriptor, 'password', { get() { throw new Error('no password'); } });

@@ -81,8 +81,11 @@ Napi::Value ResetNegotiate(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// Addresses as text: JavaScript only compares them.
+std::string AddressText(uintptr_t address) { return std::to_string(address); }
+
 // takeNegotiateCalls(): the calls since the last take, as {operation, text, flags, withIdentity,
-// bufferSize}.
+// bufferSize, passwordAddress}.
 Napi::Value TakeNegotiateCalls(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   const auto calls = Negotiate().TakeCalls();
@@ -94,7 +97,23 @@ Napi::Value TakeNegotiateCalls(const Napi::CallbackInfo& info) {
     call.Set("flags", calls[i].flags);
     call.Set("withIdentity", calls[i].with_identity);
     call.Set("bufferSize", static_cast<double>(calls[i].buffer_size));
+    call.Set("passwordAddress", AddressText(calls[i].password_address));
     result.Set(i, call);
+  }
+  return result;
+}
+
+// takeSecretWipes(): every wipe of a secret since the last take, as {address, bytes, zeroed}.
+Napi::Value TakeSecretWipes(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  const auto wipes = Negotiate().TakeSecretWipes();
+  Napi::Array result = Napi::Array::New(env, wipes.size());
+  for (uint32_t i = 0; i < wipes.size(); ++i) {
+    Napi::Object wipe = Napi::Object::New(env);
+    wipe.Set("address", AddressText(wipes[i].address));
+    wipe.Set("bytes", static_cast<double>(wipes[i].bytes));
+    wipe.Set("zeroed", wipes[i].zeroed);
+    result.Set(i, wipe);
   }
   return result;
 }
@@ -125,6 +144,7 @@ void AddNegotiateControls(Napi::Env env, Napi::Object controls) {
   controls.Set("scriptNegotiate", Napi::Function::New(env, ScriptNegotiate));
   controls.Set("resetNegotiate", Napi::Function::New(env, ResetNegotiate));
   controls.Set("takeNegotiateCalls", Napi::Function::New(env, TakeNegotiateCalls));
+  controls.Set("takeSecretWipes", Napi::Function::New(env, TakeSecretWipes));
   controls.Set("holdNegotiate", Napi::Function::New(env, HoldNegotiate));
   controls.Set("releaseNegotiate", Napi::Function::New(env, ReleaseNegotiate));
   controls.Set("pendingNegotiateWork", Napi::Function::New(env, PendingNegotiateWork));
