@@ -1,5 +1,4 @@
 'use strict';
 
-// The native module itself: build/Release when built from source, otherwise the prebuilt
-// library for this platform (prebuilds/win32-x64/ProxyResolverWin.node on Windows).
-module.exports = require('node-gyp-build')(__dirname);
+// The native module: this platform's library, built from source or prebuilt (lib/native-library.js).
+module.exports = require(require('./lib/native-library').findLibrary(__dirname));

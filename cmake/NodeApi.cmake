@@ -54,7 +54,9 @@ elseif(MINGW)
     $<$<CONFIG:Release>:-s>)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Node-API symbols resolve against the host process; keep static libraries' symbols private.
-  target_link_options(node_api INTERFACE -Wl,--exclude-libs,ALL
+  # The C++ runtime is linked in, so the library needs of the system only glibc and libcrypto.
+  target_link_options(node_api INTERFACE -static-libstdc++ -static-libgcc $<$<CONFIG:Release>:-s>
+    -Wl,--exclude-libs,ALL
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/linux-exports.map")
 endif()
 

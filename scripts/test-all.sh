@@ -5,9 +5,13 @@ set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
 
+step() { printf '\n=== %s\n' "$*"; }
+
+step "set-up (Debian and npm packages, when missing)"
+bash scripts/ensure-setup.sh
+
 jobs=$(nproc 2>/dev/null || echo 2)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-step() { printf '\n=== %s\n' "$*"; }
 
 step "format (clang-format)"
 git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror

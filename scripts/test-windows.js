@@ -5,7 +5,8 @@
 // test/*.test.js run on every backend, test/windows/*.test.js only on Windows.
 // On Linux they run in node.exe under Wine in a fresh prefix; on Windows in
 // the native node against the MSVC build. The test files share one registry,
-// so they run one at a time.
+// so they run one at a time. On Linux, test/wine/*.test.js then run in the host
+// node: they drive node.exe themselves (npm installing the packed package).
 
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -76,6 +77,17 @@ async function main() {
   const windows = process.platform === 'win32';
   if (!args.includes('--no-build')) npmRun(windows ? 'build' : 'build:windows');
   process.exitCode = windows ? onWindows(files) : await onLinux(files);
+  if (!windows && !args.some((a) => !a.startsWith('-'))) {
+    const code = hostDrivenWineTests();
+    if (code !== 0) process.exitCode = code;
+  }
+}
+
+function hostDrivenWineTests() {
+  const dir = path.join(ROOT, 'test', 'wine');
+  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(dir, f));
+  const r = spawnSync(process.execPath, ['--test', ...files], { cwd: ROOT, env: sanitizedEnv(), stdio: 'inherit' });
+  return r.status ?? 1;
 }
 
 main().catch((err) => {

@@ -1,13 +1,10 @@
 #include "platform/linux/gssapi_sspi.h"
 
-#include <gssapi/gssapi.h>
-#include <gssapi/gssapi_ext.h>
-#include <gssapi/gssapi_krb5.h>
-
 #include <cstring>
 #include <new>
 
 #include "platform/linux/gss_translation.h"
+#include "platform/linux/gssapi_library.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
@@ -24,6 +21,9 @@ gss_OID_desc kerberos_oid{9, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02
 gss_OID_desc credential_oids[] = {spnego_oid, kerberos_oid};
 gss_OID_set_desc credential_set{2, credential_oids};
 
+// Every owner below exists only once AcquireCredentialsHandle has found the library.
+const GssapiLibrary& Gss() { return *LoadedGssapi(); }
+
 gss_buffer_desc BufferOf(const std::string& text) {
   return gss_buffer_desc{text.size(), const_cast<char*>(text.data())};
 }
@@ -34,7 +34,7 @@ class GssName {
   GssName(const std::string& text, gss_OID type, uint32_t& major, uint32_t& minor) {
     gss_buffer_desc buffer = BufferOf(text);
     OM_uint32 minor_status = 0;
-    major = gss_import_name(&minor_status, &buffer, type, &name_);
+    major = Gss().import_name(&minor_status, &buffer, type, &name_);
     minor = minor_status;
   }
   GssName(const GssName&) = delete;
@@ -42,7 +42,7 @@ class GssName {
   ~GssName() {
     OM_uint32 ignored = 0;
     if (name_ != GSS_C_NO_NAME) {
-      gss_release_name(&ignored, &name_);
+      Gss().release_name(&ignored, &name_);
     }
   }
   gss_name_t get() const { return name_; }
@@ -58,7 +58,7 @@ class GssCredentials final : public SecurityHandle {
   ~GssCredentials() override {
     OM_uint32 ignored = 0;
     if (credentials_ != GSS_C_NO_CREDENTIAL) {
-      gss_release_cred(&ignored, &credentials_);
+      Gss().release_cred(&ignored, &credentials_);
     }
   }
   gss_cred_id_t get() const { return credentials_; }
@@ -74,7 +74,7 @@ class GssContext final : public SecurityHandle {
   ~GssContext() override {
     OM_uint32 ignored = 0;
     if (context_ != GSS_C_NO_CONTEXT) {
-      gss_delete_sec_context(&ignored, &context_, GSS_C_NO_BUFFER);
+      Gss().delete_sec_context(&ignored, &context_, GSS_C_NO_BUFFER);
     }
   }
 
@@ -91,7 +91,7 @@ class GssBuffer {
   GssBuffer& operator=(const GssBuffer&) = delete;
   ~GssBuffer() {
     OM_uint32 ignored = 0;
-    gss_release_buffer(&ignored, &buffer_);
+    Gss().release_buffer(&ignored, &buffer_);
   }
   gss_buffer_desc* get() { return &buffer_; }
 
@@ -107,6 +107,10 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   if (package != kNegotiatePackage || credential_use != kCredentialUseOutbound) {
     return {kSecESecpkgNotFound, nullptr};
   }
+  // Without Kerberos installed the package is missing, as on a Windows machine without it.
+  if (LoadedGssapi() == nullptr) {
+    return {kSecESecpkgNotFound, nullptr};
+  }
   if (identity == nullptr) {
     // As with SSPI, the signed-in user's credentials are looked for when the context is made.
     return {kSecEOk, std::make_unique<GssCredentials>()};
@@ -114,7 +118,7 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   uint32_t major = 0;
   uint32_t minor = 0;
   const GssName principal(ClientPrincipal(identity->user, identity->domain),
-                          GSS_KRB5_NT_PRINCIPAL_NAME, major, minor);
+                          Gss().krb5_nt_principal_name, major, minor);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor), nullptr};
   }
@@ -123,9 +127,9 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   // Made first, so whatever the call hands out is released on every path.
   auto handle = std::make_unique<GssCredentials>();
   OM_uint32 minor_status = 0;
-  major = gss_acquire_cred_with_password(&minor_status, principal.get(), &password,
-                                         GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
-                                         handle->out(), nullptr, nullptr);
+  major = Gss().acquire_cred_with_password(&minor_status, principal.get(), &password,
+                                           GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
+                                           handle->out(), nullptr, nullptr);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }
@@ -150,7 +154,7 @@ ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
   uint32_t minor = 0;
   const GssName name(
       target.text,
-      target.kerberos_principal ? GSS_KRB5_NT_PRINCIPAL_NAME : GSS_C_NT_HOSTBASED_SERVICE, major,
+      target.kerberos_principal ? Gss().krb5_nt_principal_name : Gss().nt_hostbased_service, major,
       minor);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor), nullptr};
@@ -160,10 +164,10 @@ ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
   auto handle = std::make_unique<GssContext>();
   GssBuffer output;
   OM_uint32 minor_status = 0;
-  major = gss_init_sec_context(&minor_status, static_cast<GssCredentials&>(credentials).get(),
-                               handle->out(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
-                               GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.get(),
-                               nullptr, nullptr);
+  major = Gss().init_sec_context(&minor_status, static_cast<GssCredentials&>(credentials).get(),
+                                 handle->out(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
+                                 GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.get(),
+                                 nullptr, nullptr);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }

@@ -15,12 +15,14 @@ test('install uses a prebuilt library and builds nothing', (t) => {
   t.after(() => fs.rmSync(packageDir, { recursive: true, force: true }));
 
   fs.copyFileSync(path.join(root, 'package.json'), path.join(packageDir, 'package.json'));
-  fs.mkdirSync(path.join(packageDir, 'scripts'));
-  fs.copyFileSync(path.join(root, 'scripts', 'install.js'), path.join(packageDir, 'scripts', 'install.js'));
+  for (const file of [path.join('scripts', 'install.js'), path.join('lib', 'native-library.js')]) {
+    fs.mkdirSync(path.dirname(path.join(packageDir, file)), { recursive: true });
+    fs.copyFileSync(path.join(root, file), path.join(packageDir, file));
+  }
   fs.symlinkSync(path.join(root, 'node_modules'), path.join(packageDir, 'node_modules'));
   const prebuilt = path.join(packageDir, 'prebuilds', `${process.platform}-${process.arch}`, 'ProxyResolverLinux.node');
   fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
-  fs.copyFileSync(require('node-gyp-build').path(root), prebuilt);
+  fs.copyFileSync(path.join(root, 'build', 'Release', 'ProxyResolverLinux.node'), prebuilt);
 
   const env = { ...process.env };
   delete env.npm_config_build_from_source;

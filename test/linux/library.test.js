@@ -8,7 +8,7 @@ const path = require('path');
 
 const library = process.env.PROXY_RESOLVER_ADDON
   ? path.resolve(process.env.PROXY_RESOLVER_ADDON)
-  : require('node-gyp-build').path(path.join(__dirname, '..', '..'));
+  : require('../../lib/native-library').findLibrary(path.join(__dirname, '..', '..'));
 
 test('the Linux library defines no dynamic symbol', () => {
   const defined = execFileSync('nm', ['-D', '--defined-only', library], { encoding: 'utf8' });

@@ -17,7 +17,7 @@ const root = path.join(__dirname, '..', '..');
 function installedPackage(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-package-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  for (const file of ['package.json', 'index.js', path.join('bin', 'proxy-resolver.js')]) {
+  for (const file of ['package.json', 'index.js', path.join('lib', 'native-library.js'), path.join('bin', 'proxy-resolver.js')]) {
     fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
     fs.copyFileSync(path.join(root, file), path.join(dir, file));
   }
@@ -37,10 +37,8 @@ test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async 
   writeConnectionSettings({ flags: ProxyFlags.DIRECT | ProxyFlags.AUTO_PROXY_URL, pacUrl: `http://127.0.0.1:${port}/proxy.pac` });
 
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
-  // The package's own dependency, node-gyp-build, comes from this checkout.
-  const env = { ...process.env, NODE_PATH: path.join(root, 'node_modules') };
   const json = (url) => {
-    const result = spawnSync(process.execPath, [cli, '--json', url], { encoding: 'utf8', env });
+    const result = spawnSync(process.execPath, [cli, '--json', url], { encoding: 'utf8' });
     assert.equal(result.status, 0, result.stderr);
     return JSON.parse(result.stdout);
   };

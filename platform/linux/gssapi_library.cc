@@ -1,0 +1,57 @@
+#include "platform/linux/gssapi_library.h"
+
+#include <dlfcn.h>
+
+#include <optional>
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+
+namespace {
+
+constexpr char kLibraryName[] = "libgssapi_krb5.so.2";
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// The name types are exported as variables holding an OID pointer.
+bool ResolveOid(void* library, const char* name, gss_OID& oid) {
+  auto* variable = static_cast<gss_OID*>(dlsym(library, name));
+  oid = variable != nullptr ? *variable : GSS_C_NO_OID;
+  return oid != GSS_C_NO_OID;
+}
+
+std::optional<GssapiLibrary> Open() {
+  // Never closed: credentials and contexts released later still call into it.
+  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    return std::nullopt;
+  }
+  GssapiLibrary table{};
+  const bool complete =
+      Resolve(library, "gss_import_name", table.import_name) &&
+      Resolve(library, "gss_release_name", table.release_name) &&
+      Resolve(library, "gss_acquire_cred_with_password", table.acquire_cred_with_password) &&
+      Resolve(library, "gss_release_cred", table.release_cred) &&
+      Resolve(library, "gss_init_sec_context", table.init_sec_context) &&
+      Resolve(library, "gss_delete_sec_context", table.delete_sec_context) &&
+      Resolve(library, "gss_release_buffer", table.release_buffer) &&
+      ResolveOid(library, "GSS_C_NT_HOSTBASED_SERVICE", table.nt_hostbased_service) &&
+      ResolveOid(library, "GSS_KRB5_NT_PRINCIPAL_NAME", table.krb5_nt_principal_name);
+  if (!complete) {
+    dlclose(library);
+    return std::nullopt;
+  }
+  return table;
+}
+
+}  // namespace
+
+const GssapiLibrary* LoadedGssapi() {
+  static const std::optional<GssapiLibrary> loaded = Open();
+  return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

@@ -1,0 +1,67 @@
+'use strict';
+
+// The Linux library on a machine without MIT Kerberos: it loads, everything but Negotiate answers
+// as usual, and Negotiate reports the missing package through its callback. A child runs in a
+// mount namespace of its own (unshare(1), needs root; CI runs as root) where an empty file hides
+// libgssapi_krb5.so.2.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { findLibrary } = require('../../lib/native-library');
+
+const root = path.join(__dirname, '..', '..');
+const library = process.env.PROXY_RESOLVER_ADDON
+  ? path.resolve(process.env.PROXY_RESOLVER_ADDON)
+  : findLibrary(root);
+const MISSING_PACKAGE = 'Error acquiring security credentials handle -2146893051\n';
+
+function gssapiPath() {
+  const listed = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' }).stdout || '';
+  const line = listed.split('\n').find((entry) => entry.includes('libgssapi_krb5.so.2 (') && entry.includes('x86-64'));
+  return line ? fs.realpathSync(line.split('=>')[1].trim()) : null;
+}
+
+function skipReason() {
+  if (process.getuid() !== 0) return 'needs root to make a mount namespace (unshare -m)';
+  if (!gssapiPath()) return 'libgssapi_krb5.so.2 is not installed here';
+  const probe = spawnSync('unshare', ['-m', 'true']);
+  if (probe.error || probe.status !== 0) return `unshare -m is not available: ${probe.stderr || probe.error}`;
+  return false;
+}
+
+// Runs the every-function fixture with the Kerberos library hidden; returns its parsed answer.
+function runWithoutKerberos(t, env) {
+  const empty = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-nokrb-')), 'empty.so');
+  fs.writeFileSync(empty, '');
+  t.after(() => fs.rmSync(path.dirname(empty), { recursive: true, force: true }));
+  const script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"';
+  const fixture = path.join(root, 'test', 'fixtures', 'every-function.js');
+  const run = spawnSync(
+    'unshare',
+    ['-m', '--propagation', 'private', 'sh', '-c', script, 'sh', empty, gssapiPath(), process.execPath, fixture, library],
+    { encoding: 'utf8', env: { ...process.env, ...env } },
+  );
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
+}
+
+test('without libgssapi_krb5 the library loads and only Negotiate reports the missing package', { skip: skipReason() }, (t) => {
+  const answer = runWithoutKerberos(t, {
+    https_proxy: 'http://proxy.example:3128',
+    no_proxy: 'localhost',
+    LC_ALL: 'fr_CA.UTF-8',
+    KRB5CCNAME: 'MEMORY:',
+  });
+  assert.equal(answer.functions.length, 9);
+  assert.deepEqual(answer.GenerateNegotiateToken, { data: '', error: MISSING_PACKAGE, more: false });
+  assert.equal(answer.ProxiesForURL, 'proxy.example:3128');
+  assert.equal(answer.LocalhostProxied, 'false');
+  assert.equal(answer.PacProxyStatus, 'noPacFile');
+  assert.equal(answer.GetOSLocale, 'fr_CA');
+  assert.deepEqual(answer.GetServerURLFromRules, { error: '', value: 'p2:443' });
+  assert.ok(answer.SystemRootCACount > 0);
+  assert.deepEqual(answer.listenerMessages, []);
+});
