@@ -1,13 +1,17 @@
 'use strict';
 
 // The native library carries its additions to the nine functions in one frozen object under a
-// registered symbol, a property that enumeration skips.
-const NATIVE_ADDITIONS = Symbol.for('proxy-resolver.native');
+// symbol-keyed property that enumeration skips; the symbol's description names it.
+const DESCRIPTION = 'proxy-resolver.native';
 
-function nativeAdditions(native) {
-  const additions = native[NATIVE_ADDITIONS];
-  if (!additions) throw new Error('This proxy-resolver library has no native additions; rebuild it');
-  return additions;
+function nativeAdditionsKey(native) {
+  return Object.getOwnPropertySymbols(native).find((symbol) => symbol.description === DESCRIPTION);
 }
 
-module.exports = { NATIVE_ADDITIONS, nativeAdditions };
+function nativeAdditions(native) {
+  const key = nativeAdditionsKey(native);
+  if (key === undefined) throw new Error('This proxy-resolver library has no native additions; rebuild it');
+  return native[key];
+}
+
+module.exports = { nativeAdditionsKey, nativeAdditions };

@@ -5,11 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('./addon');
+const { nativeAdditionsKey } = require('../lib/native-additions');
 
-const KEY = Symbol.for('proxy-resolver.native');
+const KEY = nativeAdditionsKey(addon);
 
 test('one symbol-keyed property, fixed and not enumerable, holds a frozen object', () => {
-  assert.deepEqual(Object.getOwnPropertySymbols(addon), [KEY]);
+  assert.deepEqual(Object.getOwnPropertySymbols(addon).map(String), ['Symbol(proxy-resolver.native)']);
   assert.equal(Object.keys(addon).length, 9);
   const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
   assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
@@ -19,7 +20,10 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
 
 test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
   const { systemCertificates } = addon[KEY];
-  for (const names of [[], ['ROOT'], ['ROOT', 'ROOT'], ['no such store']]) {
+  // Under Wine the first walk of a process sees the stores before Wine has filled them all in;
+  // the walks after it agree with each other.
+  addon.SystemRootCA();
+  for (const names of [[], ['ROOT', 'Root'], ['ROOT', 'Root', 'ROOT'], ['no such store']]) {
     const pending = systemCertificates(names);
     assert.ok(pending instanceof Promise);
     assert.deepEqual(await pending, addon.SystemRootCA(names), JSON.stringify(names));

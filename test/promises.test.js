@@ -64,7 +64,8 @@ test('the answers agree with the nine functions', async () => {
 });
 
 test('systemCertificates: what SystemRootCA gives, each certificate once, in order of first appearance', async (t) => {
-  for (const names of [undefined, ['ROOT'], ['ROOT', 'CA', 'ROOT'], ['no such store']]) {
+  // Store names as Linux (ROOT) and Wine (Root) spell them.
+  for (const names of [undefined, ['ROOT', 'Root'], ['Root', 'CA', 'ROOT', 'Root'], ['no such store']]) {
     await t.test(JSON.stringify(names), async () => {
       const all = names === undefined ? addon.SystemRootCA() : addon.SystemRootCA(names);
       const certificates = await api.systemCertificates(names);

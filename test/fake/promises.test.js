@@ -7,6 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../addon');
 const { createPromiseApi } = require('../../lib/promise-api');
+const { nativeAdditions } = require('../../lib/native-additions');
 const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;
@@ -152,7 +153,7 @@ test('systemCertificates walks off the JavaScript thread: timers run while the w
 });
 
 test('the raw addition refuses what the promise API would have refused', async () => {
-  const additions = addon[Symbol.for('proxy-resolver.native')];
+  const additions = nativeAdditions(addon);
   assert.ok(Object.isFrozen(additions));
   assert.throws(() => additions.systemCertificates('ROOT'), { name: 'TypeError', message: 'Expected an array of store names' });
   scriptStores();

@@ -80,3 +80,16 @@ test('the programs the TypeScript check reads run as they are typed', () => {
     assert.equal(node([path.join('test', 'types', program)]), `${program} ran\n`);
   }
 });
+
+test('the npm package carries every file the exports map and the tool name', () => {
+  const pack = spawnSync('npm', ['pack', '--dry-run', '--json', '--ignore-scripts'], { cwd: root, encoding: 'utf8' });
+  assert.equal(pack.status, 0, pack.stderr);
+  const packed = new Set(JSON.parse(pack.stdout)[0].files.map((file) => file.path));
+  const { exports, bin } = require('../../package.json');
+  const named = Object.values(exports).flatMap((target) =>
+    (typeof target === 'string' ? [] : Object.values(target).flatMap((condition) => Object.values(condition))));
+  const cliParts = require('fs').readdirSync(path.join(root, 'lib', 'cli')).map((file) => `lib/cli/${file}`);
+  for (const file of [...named.map((target) => target.replace(/^\.\//, '')), ...Object.values(bin), 'lib/promise-api.js', ...cliParts]) {
+    assert.ok(packed.has(file), `${file} is not in the package`);
+  }
+});

@@ -67,18 +67,24 @@ test('certs lists each certificate of the stores once', { skip: windowsOnly }, (
 
 test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
-  const tool = spawn(process.execPath, [cli, 'watch'], { stdio: ['ignore', 'pipe', 'inherit'], env: TOOL_ENV });
-  t.after(() => {
-    tool.kill();
-    deleteRegValue(INTERNET_SETTINGS, 'CliWatchProbe');
-  });
+  t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliWatchProbe'));
+  const tool = spawn(process.execPath, [cli, 'watch'], { stdio: ['ignore', 'pipe', 'pipe'], env: TOOL_ENV });
+  const exited = new Promise((resolve) => tool.once('exit', resolve));
   let output = '';
+  let errors = '';
   tool.stdout.on('data', (data) => { output += data; });
-  // The watch arms its notification on its own thread: change until the tool has printed.
-  for (let n = 1; !output.includes('\n'); n += 1) {
-    if (n > 100) assert.fail('no change was printed');
-    setRegValue(INTERNET_SETTINGS, 'CliWatchProbe', 'REG_SZ', `probe-${process.pid}-${n}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+  tool.stderr.on('data', (data) => { errors += data; });
+  try {
+    // The watch arms its notification on its own thread: change until the tool has printed.
+    for (let n = 1; !output.includes('\n'); n += 1) {
+      if (n > 100) assert.fail(`no change was printed ${errors}`);
+      setRegValue(INTERNET_SETTINGS, 'CliWatchProbe', 'REG_SZ', `probe-${process.pid}-${n}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  } finally {
+    // Windows has no interrupt to send; the package folder can go only once the tool has.
+    tool.kill();
+    await exited;
   }
   assert.match(output.split('\n')[0], /^\d{4}-\d\d-\d\dT[\d:.]+Z changed$/);
 });

@@ -14,13 +14,6 @@ constexpr AdditionRow kAdditions[] = {
     {"systemCertificates", SystemCertificatesInBackground},
 };
 
-// Node-API 8 has no call for registered symbols, so the global Symbol.for makes the key.
-Napi::Value RegisteredSymbol(Napi::Env env, const char* key) {
-  const Napi::Object symbol = env.Global().Get("Symbol").As<Napi::Object>();
-  const Napi::Function symbol_for = symbol.Get("for").As<Napi::Function>();
-  return symbol_for.Call(symbol, {Napi::String::New(env, key)});
-}
-
 }  // namespace
 
 void AddNativeAdditions(Napi::Env env, Napi::Object exports) {
@@ -29,13 +22,10 @@ void AddNativeAdditions(Napi::Env env, Napi::Object exports) {
     additions.Set(row.property_name, Napi::Function::New(env, row.entry, row.property_name));
   }
   additions.Freeze();
-  // A failed step leaves its error pending, and the host fails the load with it.
-  const Napi::Value key = RegisteredSymbol(env, kNativeAdditionsKey);
-  if (key.IsEmpty()) {
-    return;
-  }
-  exports.DefineProperty(
-      Napi::PropertyDescriptor::Value(key.As<Napi::Name>(), additions, napi_default));
+  // A symbol of its own, not Symbol.for: Init runs no JavaScript, so the load cannot fail in a
+  // worker that is being terminated.
+  exports.DefineProperty(Napi::PropertyDescriptor::Value(
+      Napi::Symbol::New(env, kNativeAdditionsDescription), additions, napi_default));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

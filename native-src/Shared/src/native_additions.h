@@ -4,8 +4,8 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
-// The key of the one hidden property of the exports: Symbol.for(kNativeAdditionsKey).
-inline constexpr char kNativeAdditionsKey[] = "proxy-resolver.native";
+// The description of the symbol that keys the one hidden property of the exports.
+inline constexpr char kNativeAdditionsDescription[] = "proxy-resolver.native";
 
 // Defines the hidden property: a frozen object holding every native addition. It is neither
 // enumerable, writable nor configurable, so Object.keys of the exports stays the nine.
