@@ -1,6 +1,6 @@
 'use strict';
 
-const { X509Certificate } = require('node:crypto');
+const { X509Certificate } = require('crypto');
 
 // The subject on one line, as "C=US, O=Example, CN=Example Root".
 function subjectOf(pem) {

@@ -54,11 +54,13 @@ test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async 
 
 test('certs lists each certificate of the stores once', { skip: windowsOnly }, (t) => {
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
-  const result = spawnSync(process.execPath, [cli, 'certs', '--json', '--pem', 'ROOT'], { encoding: 'utf8', env: TOOL_ENV });
+  // The walk matches store names exactly; Windows and Wine report the root store as "Root".
+  const result = spawnSync(process.execPath, [cli, 'certs', '--json', '--pem', 'Root'], { encoding: 'utf8', env: TOOL_ENV });
   assert.equal(result.status, 0, result.stderr);
   const { count, certificates } = JSON.parse(result.stdout);
   const der = (pem) => new X509Certificate(pem).raw.toString('base64');
-  const expected = [...new Set(addon.SystemRootCA(['ROOT']).map(der))];
+  const expected = [...new Set(addon.SystemRootCA(['Root']).map(der))];
+  assert.ok(count > 0);
   assert.equal(count, expected.length);
   assert.deepEqual(certificates.map(({ pem }) => der(pem)), expected);
   assert.deepEqual(certificates.map(({ subject }) => subject),
