@@ -1,87 +1,53 @@
 #!/usr/bin/env node
 'use strict';
 
-// Shows what the signed-in user's proxy settings do for a URL, or what a rule list picks.
-const USAGE = `Usage: proxy-resolver [--json] <url>
-       proxy-resolver --rules <rule list> <url>
+// What the signed-in user's proxy settings do for a URL, what a rule list picks, the trusted
+// certificates, a Negotiate token trial and the change listener, for support desks.
+const { USAGE } = require('../lib/cli/usage');
+const { UsageError, parseCommandLine } = require('../lib/cli/arguments');
+const { fromRules, fromSettings } = require('../lib/cli/settings');
+const { listCertificates } = require('../lib/cli/certs');
+const { tryToken } = require('../lib/cli/token');
+const { watchChanges } = require('../lib/cli/watch');
 
-  <url>           prints the proxy the user's settings give for the URL (DIRECT when the
-                  connection goes direct), the PAC status, whether local addresses go through
-                  the proxy, and the user's locale
-  --json          prints the same as one JSON object
-  --rules <list>  a proxy rule list such as "http=p1:80;https=p2:443;p0:3128": prints the server
-                  it picks for the URL, or DIRECT; duplicate entries are reported on stderr`;
+const out = {
+  print: (text) => process.stdout.write(text),
+  error: (text) => process.stderr.write(text),
+};
 
-function parseArguments(argv) {
-  const options = { rules: null, url: null, json: false, help: false };
-  for (let i = 0; i < argv.length; i += 1) {
-    const arg = argv[i];
-    if (arg === '-h' || arg === '--help') options.help = true;
-    else if (arg === '--json') options.json = true;
-    else if (arg === '--rules') options.rules = argv[++i] ?? null;
-    else if (arg.startsWith('--rules=')) options.rules = arg.slice('--rules='.length);
-    else if (arg.startsWith('-') && arg !== '-') throw new Error(`unknown option: ${arg}`);
-    else if (options.url === null) options.url = arg;
-    else throw new Error(`unexpected argument: ${arg}`);
+function run(options) {
+  if (options.help) {
+    out.print(`${USAGE}\n`);
+    return 0;
   }
-  return options;
-}
-
-function fromRules(addon, rules, url) {
-  const { value, error } = addon.GetServerURLFromRules(rules, url);
-  if (error) process.stderr.write(error.replace(/^\n/, ''));
-  console.log(value === url ? 'DIRECT' : value);
-}
-
-const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
-
-// LocalhostProxied answers "false" when local addresses bypass the proxy; any other text but
-// "true" is a registry error.
-function describeLocalhost(answer) {
-  if (answer === 'false') return 'bypass the proxy';
-  if (answer === 'true') return 'go through the proxy';
-  return answer;
-}
-
-async function fromSettings(addon, url, json) {
-  const [proxy, pacStatus, localhostProxied, locale] = await Promise.all([
-    ask(addon.ProxiesForURL, { input: url }),
-    ask(addon.PacProxyStatus),
-    ask(addon.LocalhostProxied),
-    ask(addon.GetOSLocale),
-  ]);
-  // The URL itself, or no server at all, means the connection goes direct.
-  const server = proxy === null || proxy === url ? 'DIRECT' : proxy;
-  if (json) {
-    console.log(JSON.stringify({ url, proxy: server, pacStatus, localhostProxied, locale }));
-    return;
+  if (options.version) {
+    out.print(`${require('../package.json').version}\n`);
+    return 0;
   }
-  console.log(`proxy:           ${server}`);
-  console.log(`PAC status:      ${pacStatus}`);
-  console.log(`local addresses: ${describeLocalhost(localhostProxied)}`);
-  console.log(`locale:          ${locale}`);
+  // The library is loaded only for the commands that use it.
+  const api = require('../lib/promises');
+  const [operand] = options.operands;
+  switch (options.command) {
+    case 'certs':
+      return listCertificates(api, options.operands, options, out);
+    case 'token':
+      return tryToken(api, operand, options.json, out);
+    case 'watch':
+      return watchChanges(require('..'), options.json, out);
+    default:
+      if (options.rules !== null) return fromRules(api, options.rules, operand, out);
+      return fromSettings(api, operand, options.json, out);
+  }
 }
 
 async function main(argv) {
-  let options;
   try {
-    options = parseArguments(argv);
+    return await run(parseCommandLine(argv));
   } catch (error) {
-    console.error(`proxy-resolver: ${error.message}\n\n${USAGE}`);
+    if (!(error instanceof UsageError)) throw error;
+    out.error(`proxy-resolver: ${error.message}\n\n${USAGE}\n`);
     return 2;
   }
-  if (options.help) {
-    console.log(USAGE);
-    return 0;
-  }
-  if (options.url === null || (options.rules !== null && options.json)) {
-    console.error(USAGE);
-    return 2;
-  }
-  const addon = require('..');
-  if (options.rules !== null) fromRules(addon, options.rules, options.url);
-  else await fromSettings(addon, options.url, options.json);
-  return 0;
 }
 
 main(process.argv.slice(2)).then((code) => {

@@ -16,6 +16,9 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 step "format (clang-format)"
 git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
 
+step "TypeScript check of the package's types (CommonJS and ES modules)"
+npx tsc -p test/types/tsconfig.json
+
 step "build: host library, fake-platform add-on, C++ tests"
 # configure, not compile: compile keeps an existing configuration and would drop these options.
 npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON

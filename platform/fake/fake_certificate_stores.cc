@@ -124,10 +124,37 @@ void FakeCertificateStores::Reset() {
   system_stores.clear();
   stores.clear();
   calls.clear();
+  ReleaseWalks();
+}
+
+void FakeCertificateStores::HoldWalks() {
+  std::lock_guard<std::mutex> lock(hold_mutex_);
+  walks_held_ = true;
+}
+
+void FakeCertificateStores::ReleaseWalks() {
+  {
+    std::lock_guard<std::mutex> lock(hold_mutex_);
+    walks_held_ = false;
+  }
+  walks_released_.notify_all();
+}
+
+int FakeCertificateStores::WaitingWalks() const {
+  std::lock_guard<std::mutex> lock(hold_mutex_);
+  return waiting_walks_;
+}
+
+void FakeCertificateStores::WaitWhileHeld() {
+  std::unique_lock<std::mutex> lock(hold_mutex_);
+  ++waiting_walks_;
+  walks_released_.wait_for(lock, kHoldLimit, [this] { return !walks_held_; });
+  --waiting_walks_;
 }
 
 bool FakeCertificateStores::EnumSystemStoreLocation(std::uint32_t flags,
                                                     const LocationVisitor& visit) {
+  WaitWhileHeld();
   Record("EnumSystemStoreLocation " + Hex(flags));
   for (const auto& [name, location_flags] : locations) {
     if (!visit(name, location_flags)) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,7 +32,8 @@ struct FakeStore {
 };
 
 // Scripted system stores. Tests fill the public members, run the walk, then read `calls` and
-// OpenHandles(). Used on the JavaScript thread only, so it takes no lock.
+// OpenHandles(). A walk may run on a pool thread, but never while a test changes the script or
+// reads the record, so only the hold below takes a lock.
 class FakeCertificateStores final : public CertificateStores {
  public:
   bool location_enumeration_fails = false;
@@ -46,8 +50,16 @@ class FakeCertificateStores final : public CertificateStores {
   // Stores, certificates and chains handed out and not released.
   int OpenHandles() const { return open_handles_; }
 
-  // Back to no locations, no stores and an empty record.
+  // Back to no locations, no stores, an empty record and walks let go.
   void Reset();
+
+  // While held, a walk waits as it starts, so that a test can see what runs meanwhile. The wait
+  // ends after kHoldLimit even if no release comes: a walk held on the JavaScript thread would
+  // otherwise never end.
+  static constexpr std::chrono::seconds kHoldLimit{5};
+  void HoldWalks();
+  void ReleaseWalks();
+  int WaitingWalks() const;
 
   bool EnumSystemStoreLocation(std::uint32_t flags, const LocationVisitor& visit) override;
   bool EnumSystemStore(std::uint32_t flags, const StoreVisitor& visit) override;
@@ -61,8 +73,13 @@ class FakeCertificateStores final : public CertificateStores {
 
  private:
   const FakeCertificate* FindByBytes(ByteView bytes) const;
+  void WaitWhileHeld();
 
   int open_handles_ = 0;
+  mutable std::mutex hold_mutex_;
+  std::condition_variable walks_released_;
+  bool walks_held_ = false;
+  int waiting_walks_ = 0;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -1,9 +1,14 @@
 'use strict';
 
+// The command-line tool over the host library, each run in an environment of its own.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('child_process');
+const { execFileSync, spawn, spawnSync } = require('child_process');
+const { X509Certificate } = require('crypto');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { startRealm } = require('../helpers/kerberos-realm');
 
 const cli = path.join(__dirname, '..', '..', 'bin', 'proxy-resolver.js');
 const run = (...args) => spawnSync(process.execPath, [cli, ...args], { encoding: 'utf8' });
@@ -16,7 +21,8 @@ test('--rules prints the chosen server, DIRECT, and duplicates on stderr', async
   const CASES = [
     [['--rules', 'http=p1:80;https=p2:443', 'https://h/'], 'p2:443\n', ''],
     [['--rules=http=p1:80', 'ftp://h/'], 'DIRECT\n', ''],
-    [['--rules', 'p1:80 p2:80', 'http://h/'], 'p1:80\n', 'Duplicate entry in rule list p2:80. \n'],
+    [['--rules', 'p1:80 p2:80 p3:80', 'http://h/'], 'p1:80\n',
+      'Duplicate entry in rule list p2:80. \nDuplicate entry in rule list p3:80. \n'],
   ];
   for (const [args, stdout, stderr] of CASES) {
     await t.test(args.join(' '), () => {
@@ -39,8 +45,10 @@ test('a URL alone prints what the settings give for it', async (t) => {
       ['https://example.com/'],
       'proxy:           p2.example:443\nPAC status:      noPacFile\n' +
       'local addresses: bypass the proxy\nlocale:          de_DE\n'],
-    ['as JSON', { all_proxy: 'p0:3128', LANG: 'en_GB.UTF-8' }, ['--json', 'ftp://h/'],
-      '{"url":"ftp://h/","proxy":"p0:3128","pacStatus":"noPacFile","localhostProxied":"true","locale":"en_GB"}\n'],
+    ['as JSON, with real booleans', { all_proxy: 'p0:3128', LANG: 'en_GB.UTF-8' }, ['--json', 'ftp://h/'],
+      '{"url":"ftp://h/","proxy":"p0:3128","pacStatus":"noPacFile","localhostProxied":true,"locale":"en_GB"}\n'],
+    ['as JSON, direct and bypassed', { no_proxy: 'localhost', LANG: 'C' }, ['https://h/', '--json'],
+      '{"url":"https://h/","proxy":null,"pacStatus":"noPacFile","localhostProxied":false,"locale":"en_US"}\n'],
   ];
   for (const [label, env, args, stdout] of CASES) {
     await t.test(label, () => {
@@ -51,10 +59,130 @@ test('a URL alone prints what the settings give for it', async (t) => {
   }
 });
 
-test('usage errors exit with status 2', () => {
-  for (const args of [['--rules', 'p1:80'], ['a', 'b', 'c'], [], ['--bogus', 'http://h/'], ['--json', '--rules', 'p', 'u']]) {
-    const result = run(...args);
-    assert.equal(result.status, 2, args.join(' '));
-    assert.match(result.stderr, /Usage: proxy-resolver/);
+test('usage errors exit with status 2 and say why on stderr', async (t) => {
+  // [arguments, the reason given]
+  const CASES = [
+    [['not-a-url'], 'not an absolute URL: not-a-url'],
+    [['/relative/path'], 'not an absolute URL: /relative/path'],
+    [['--json', 'example.com'], 'not an absolute URL: example.com'],
+    [['--rules', 'p1:80', 'h'], 'not an absolute URL: h'],
+    [['--rules', 'p1:80'], 'a URL is needed'],
+    [['--rules'], '--rules needs a rule list'],
+    [['http://a/', 'http://b/'], 'unexpected argument: http://b/'],
+    [[], 'a URL is needed'],
+    [['--bogus', 'http://h/'], 'unknown option: --bogus'],
+    [['--json', '--rules', 'p', 'http://h/'], '--rules goes with a URL alone'],
+    [['token'], 'a service principal name is needed'],
+    [['watch', 'now'], 'unexpected argument: now'],
+    [['--pem', 'http://h/'], '--pem goes with certs'],
+  ];
+  for (const [args, reason] of CASES) {
+    await t.test(args.join(' ') || '(nothing)', () => {
+      const result = run(...args);
+      assert.equal(result.status, 2);
+      assert.equal(result.stdout, '');
+      assert.ok(result.stderr.startsWith(`proxy-resolver: ${reason}\n\nUsage: proxy-resolver`), result.stderr);
+    });
   }
+});
+
+test('--version and --help', () => {
+  const version = run('--version');
+  assert.equal(version.status, 0);
+  assert.equal(version.stdout, `${require('../../package.json').version}\n`);
+  const help = run('--help');
+  assert.equal(help.status, 0);
+  for (const part of ['certs', 'token <spn>', 'watch', '--version', '--json', 'Exit status: 0', '2 a usage error']) {
+    assert.ok(help.stdout.includes(part), part);
+  }
+});
+
+test('certs: the count and subjects, or the PEM texts, of a fixture trust store', (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cli-certs-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const make = (name) => {
+    execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+      '-days', '30', '-subj', `/O=Fixture/CN=${name}`, '-addext', 'basicConstraints=critical,CA:TRUE',
+      '-keyout', path.join(dir, `${name}.key`), '-out', path.join(dir, `${name}.pem`)], { stdio: 'ignore' });
+    return fs.readFileSync(path.join(dir, `${name}.pem`), 'utf8');
+  };
+  const roots = [make('Root A'), make('Root B')];
+  // Root A twice in the bundle: listed once.
+  fs.writeFileSync(path.join(dir, 'bundle.crt'), roots[0] + roots[1] + roots[0]);
+  fs.mkdirSync(path.join(dir, 'certs'));
+  const env = { SSL_CERT_FILE: path.join(dir, 'bundle.crt'), SSL_CERT_DIR: path.join(dir, 'certs') };
+
+  const listed = runWith(env, 'certs');
+  assert.equal(listed.status, 0, listed.stderr);
+  assert.equal(listed.stdout, '2 certificates\nO=Fixture, CN=Root A\nO=Fixture, CN=Root B\n');
+  assert.equal(runWith(env, 'certs', 'CA').stdout, '0 certificates\n');
+
+  const pem = runWith(env, 'certs', '--pem', 'ROOT');
+  assert.equal(pem.status, 0, pem.stderr);
+  const texts = pem.stdout.split(/(?<=-----END CERTIFICATE-----\r\n)/);
+  assert.deepEqual(texts.map((text) => new X509Certificate(text).raw), roots.map((text) => new X509Certificate(text).raw));
+
+  const json = JSON.parse(runWith(env, 'certs', '--json').stdout);
+  assert.deepEqual(json, { count: 2, certificates: [{ subject: 'O=Fixture, CN=Root A' }, { subject: 'O=Fixture, CN=Root B' }] });
+});
+
+test('token: whether a token was made, never the token itself', async (t) => {
+  const realm = await startRealm();
+  if (!realm) return t.skip('the Kerberos packages are not installed');
+  t.after(() => realm.close());
+  const env = { ...realm.env, LANG: 'C' };
+  const spn = `HTTP/${realm.serviceHost}`;
+
+  const refused = runWith(env, 'token', spn);
+  assert.equal(refused.status, 1);
+  assert.match(refused.stdout, /^token: not made: Error initializing security context -2146893042 \(status -2146893042\)\n$/);
+
+  realm.kinit();
+  const made = runWith(env, 'token', spn);
+  assert.equal(made.status, 0, made.stderr);
+  assert.match(made.stdout, /^token: made \(\d+ bytes\); the package expects another leg\n$/);
+  const json = runWith(env, 'token', '--json', spn);
+  const report = JSON.parse(json.stdout);
+  assert.deepEqual({ ...report, bytes: typeof report.bytes }, { spn, made: true, bytes: 'number', more: true });
+  // Not even a piece of the Base64 token.
+  assert.doesNotMatch(made.stdout + json.stdout, /[A-Za-z0-9+/]{24,}/);
+  return undefined;
+});
+
+// A network namespace of its own, where adding an address is allowed and seen by nobody else.
+function namespaceSkipReason() {
+  if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
+  const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
+  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
+  return false;
+}
+
+test('watch prints a line per change and stops on an interrupt', { skip: namespaceSkipReason() }, async () => {
+  // Inside the namespace: the tool, and address changes until it has reported one.
+  const driver = `
+    const { spawn, execFileSync } = require('child_process');
+    execFileSync('ip', ['link', 'set', 'lo', 'up']);
+    const tool = spawn(process.execPath, [${JSON.stringify(cli)}, 'watch', '--json'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let output = '';
+    let added = 0;
+    const timer = setInterval(() => {
+      added += 1;
+      execFileSync('ip', ['addr', 'add', '10.201.' + (added >> 8) + '.' + (added & 255) + '/32', 'dev', 'lo']);
+    }, 50);
+    tool.stdout.on('data', (data) => {
+      output += data;
+      if (output.includes('\\n')) { clearInterval(timer); tool.kill('SIGINT'); }
+    });
+    tool.on('exit', (code, signal) => console.log(JSON.stringify({ code, signal, output })));`;
+  const child = spawn('unshare', ['-n', process.execPath, '-e', driver], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let stdout = '';
+  child.stdout.on('data', (data) => { stdout += data; });
+  const timer = setTimeout(() => child.kill(), 20000);
+  await new Promise((resolve) => child.on('exit', resolve));
+  clearTimeout(timer);
+  const { code, signal, output } = JSON.parse(stdout);
+  assert.deepEqual({ code, signal }, { code: 0, signal: null });
+  const first = JSON.parse(output.split('\n')[0]);
+  assert.equal(first.message, 'changed');
+  assert.ok(!Number.isNaN(Date.parse(first.time)));
 });

@@ -8,8 +8,10 @@ const { spawnSync } = require('../spawn');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { windowsOnly, CONNECTIONS, ProxyFlags, preserveRegValue, writeConnectionSettings } =
-  require('./helpers');
+const { X509Certificate } = require('node:crypto');
+const addon = require('../addon');
+const { windowsOnly, CONNECTIONS, INTERNET_SETTINGS, ProxyFlags, preserveRegValue, writeConnectionSettings, setRegValue,
+  deleteRegValue } = require('./helpers');
 
 const root = path.join(__dirname, '..', '..');
 
@@ -17,9 +19,8 @@ const root = path.join(__dirname, '..', '..');
 function installedPackage(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-package-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-  for (const file of ['package.json', 'index.js', path.join('lib', 'native-library.js'), path.join('bin', 'proxy-resolver.js')]) {
-    fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
-    fs.copyFileSync(path.join(root, file), path.join(dir, file));
+  for (const file of ['package.json', 'index.js', 'bin', 'lib']) {
+    fs.cpSync(path.join(root, file), path.join(dir, file), { recursive: true });
   }
   const prebuilt = path.join(dir, 'prebuilds', 'win32-x64', 'ProxyResolverWin.node');
   fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
@@ -44,7 +45,46 @@ test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async 
   };
   assert.deepEqual(
     { ...json('http://h.example/'), locale: undefined },
-    { url: 'http://h.example/', proxy: 'pac.example:8080', pacStatus: 'proxied', localhostProxied: 'true', locale: undefined },
+    { url: 'http://h.example/', proxy: 'pac.example:8080', pacStatus: 'proxied', localhostProxied: true, locale: undefined },
   );
-  assert.equal(json('http://direct.example/').proxy, 'DIRECT');
+  assert.equal(json('http://direct.example/').proxy, null);
+});
+
+test('certs lists each certificate of the stores once', { skip: windowsOnly }, (t) => {
+  const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
+  // The walk matches store names exactly; Windows and Wine report the root store as "Root".
+  const result = spawnSync(process.execPath, [cli, 'certs', '--json', '--pem', 'Root'], { encoding: 'utf8' });
+  assert.equal(result.status, 0, result.stderr);
+  const { count, certificates } = JSON.parse(result.stdout);
+  const der = (pem) => new X509Certificate(pem).raw.toString('base64');
+  const expected = [...new Set(addon.SystemRootCA(['Root']).map(der))];
+  assert.ok(count > 0);
+  assert.equal(count, expected.length);
+  assert.deepEqual(certificates.map(({ pem }) => der(pem)), expected);
+  assert.deepEqual(certificates.map(({ subject }) => subject),
+    certificates.map(({ pem }) => new X509Certificate(pem).subject.split('\n').join(', ')));
+});
+
+test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {
+  const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
+  t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliWatchProbe'));
+  const tool = spawn(process.execPath, [cli, 'watch'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const exited = new Promise((resolve) => tool.once('exit', resolve));
+  let output = '';
+  let errors = '';
+  tool.stdout.on('data', (data) => { output += data; });
+  tool.stderr.on('data', (data) => { errors += data; });
+  try {
+    // The watch arms its notification on its own thread: change until the tool has printed.
+    for (let n = 1; !output.includes('\n'); n += 1) {
+      if (n > 100) assert.fail(`no change was printed ${errors}`);
+      setRegValue(INTERNET_SETTINGS, 'CliWatchProbe', 'REG_SZ', `probe-${process.pid}-${n}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  } finally {
+    // Windows has no interrupt to send; the package folder can go only once the tool has.
+    tool.kill();
+    await exited;
+  }
+  assert.match(output.split('\n')[0], /^\d{4}-\d\d-\d\dT[\d:.]+Z changed$/);
 });

@@ -1,6 +1,7 @@
 #include <napi.h>
 
 #include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/native_additions.h"
 #include "native-src/Shared/src/startup_registration.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -48,6 +49,7 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
     // record and frees it from the function object's finalizer.
     exports.Set(Napi::String::New(env, row.property_name), Napi::Function::New(env, row.entry));
   }
+  AddNativeAdditions(env, exports);
   AddBuildExtras(env, exports);
   return exports;
 }

@@ -106,12 +106,31 @@ Napi::Value OpenCertificateHandles(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), Stores().OpenHandles());
 }
 
+// holdCertificateWalks() / releaseCertificateWalks(): walks wait as they start until let go;
+// waitingCertificateWalks() counts those waiting.
+Napi::Value HoldCertificateWalks(const Napi::CallbackInfo& info) {
+  Stores().HoldWalks();
+  return info.Env().Undefined();
+}
+
+Napi::Value ReleaseCertificateWalks(const Napi::CallbackInfo& info) {
+  Stores().ReleaseWalks();
+  return info.Env().Undefined();
+}
+
+Napi::Value WaitingCertificateWalks(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), Stores().WaitingWalks());
+}
+
 }  // namespace
 
 void AddCertificateControls(Napi::Env env, Napi::Object controls) {
   controls.Set("setCertificateStores", Napi::Function::New(env, SetCertificateStores));
   controls.Set("takeCertificateCalls", Napi::Function::New(env, TakeCertificateCalls));
   controls.Set("openCertificateHandles", Napi::Function::New(env, OpenCertificateHandles));
+  controls.Set("holdCertificateWalks", Napi::Function::New(env, HoldCertificateWalks));
+  controls.Set("releaseCertificateWalks", Napi::Function::New(env, ReleaseCertificateWalks));
+  controls.Set("waitingCertificateWalks", Napi::Function::New(env, WaitingCertificateWalks));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

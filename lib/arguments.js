@@ -1,0 +1,60 @@
+'use strict';
+
+// Argument checks of the promise API. Each throws a TypeError with a `code`, shaped as Node's own
+// APIs shape theirs, so callers can tell a misuse from a failure of the work.
+
+function describeReceived(value) {
+  if (value === null || value === undefined) return `Received ${value}`;
+  if (typeof value === 'function') return `Received function ${value.name || '<anonymous>'}`;
+  if (typeof value === 'object') {
+    const name = value.constructor && value.constructor.name;
+    return name ? `Received an instance of ${name}` : 'Received an object with no prototype';
+  }
+  let shown = String(value);
+  if (shown.length > 28) shown = `${shown.slice(0, 25)}...`;
+  if (typeof value === 'string') shown = `'${shown}'`;
+  return `Received type ${typeof value} (${shown})`;
+}
+
+function invalidArgType(name, expected, value) {
+  // Node's wording: a dotted name is a property of an argument.
+  const kind = name.includes('.') ? 'property' : 'argument';
+  const error = new TypeError(`The "${name}" ${kind} must be ${expected}. ${describeReceived(value)}`);
+  error.code = 'ERR_INVALID_ARG_TYPE';
+  return error;
+}
+
+function checkString(name, value) {
+  if (typeof value !== 'string') throw invalidArgType(name, 'of type string', value);
+  return value;
+}
+
+function checkOptionalString(name, value) {
+  return value === undefined ? '' : checkString(name, value);
+}
+
+function checkObject(name, value) {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) {
+    throw invalidArgType(name, 'of type object', value);
+  }
+  return value;
+}
+
+// A string or a URL object that names an absolute URL; answers the text to hand on. A string is
+// handed on as given: the native answers compare their result with it byte for byte.
+function checkUrl(name, value) {
+  if (value instanceof URL) return value.href;
+  if (typeof value !== 'string') throw invalidArgType(name, 'of type string or an instance of URL', value);
+  new URL(value); // throws Node's own ERR_INVALID_URL for a text that is not one
+  return value;
+}
+
+// undefined (every store) or an array of strings; answers a copy, so a later change of the
+// caller's array cannot reach the walk.
+function checkStoreNames(name, value) {
+  if (value === undefined) return [];
+  if (!Array.isArray(value)) throw invalidArgType(name, 'an instance of Array', value);
+  return value.map((element, index) => checkString(`${name}[${index}]`, element));
+}
+
+module.exports = { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames };

@@ -1,0 +1,65 @@
+'use strict';
+
+// The promise API over a native module: the package applies it to its own library, the tests to
+// the library under test.
+const { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames } = require('./arguments');
+const { failureError } = require('./failures');
+const { uniqueCertificates } = require('./certificates');
+const { serverChoice } = require('./server-choice');
+const { nativeAdditions } = require('./native-additions');
+
+// The native callbacks take the answer alone, never an error first.
+const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
+
+function createPromiseApi(native) {
+  // Each is async so that an argument error rejects rather than throws.
+  async function proxyForUrl(url) {
+    const input = checkUrl('url', url);
+    const answer = await ask(native.ProxiesForURL, { input });
+    // The URL itself, and the empty answer, both mean: connect directly.
+    return answer === null || answer === input ? null : answer;
+  }
+
+  async function localhostProxied() {
+    const answer = await ask(native.LocalhostProxied);
+    if (answer === 'true') return true;
+    if (answer === 'false') return false;
+    throw failureError(String(answer));
+  }
+
+  async function pacStatus() {
+    return ask(native.PacProxyStatus);
+  }
+
+  async function osLocale() {
+    return ask(native.GetOSLocale);
+  }
+
+  async function negotiateToken(options) {
+    checkObject('options', options);
+    const descriptor = {
+      spn: checkString('options.spn', options.spn),
+      username: checkOptionalString('options.username', options.username),
+      password: checkOptionalString('options.password', options.password),
+      domain: checkOptionalString('options.domain', options.domain),
+    };
+    const { data, error, more } = await ask(native.GenerateNegotiateToken, descriptor);
+    if (error !== '') throw failureError(error);
+    return { token: data, more };
+  }
+
+  async function systemCertificates(storeNames) {
+    const names = checkStoreNames('storeNames', storeNames);
+    return uniqueCertificates(await nativeAdditions(native).systemCertificates(names));
+  }
+
+  function serverForUrl(rules, url) {
+    checkString('rules', rules);
+    const input = checkUrl('url', url);
+    return serverChoice(native.GetServerURLFromRules(rules, input), input);
+  }
+
+  return { proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl };
+}
+
+module.exports = { createPromiseApi };

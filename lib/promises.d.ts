@@ -1,0 +1,45 @@
+// Types of proxy-resolver/promises.
+
+export interface NegotiateOptions {
+  /** Service principal name, e.g. "HTTP/proxy.example.com". */
+  spn: string;
+  /** With a user name, these credentials are used; without one, the signed-in user's. */
+  username?: string;
+  password?: string;
+  domain?: string;
+}
+
+export interface NegotiateToken {
+  /** The first leg's token in Base64, on one line. */
+  token: string;
+  /** Whether the security package expects another leg. */
+  more: boolean;
+}
+
+/** A failure reported by the platform: the message is its text, `status` the number it carries. */
+export interface PlatformError extends Error {
+  status?: number;
+}
+
+export interface ServerForUrl {
+  /** The chosen server, or null when the connection goes direct. */
+  server: string | null;
+  /** The server of each entry rejected as a duplicate, in the order of the rule list. */
+  duplicates: string[];
+}
+
+export type PacStatus = 'noPacFile' | 'proxied' | 'pacFileNoProxy' | 'error';
+
+/** The proxy server the user's settings give for an absolute URL, or null when it goes direct. */
+export function proxyForUrl(url: string | URL): Promise<string | null>;
+/** Whether local addresses go through the proxy; rejects with a PlatformError. */
+export function localhostProxied(): Promise<boolean>;
+export function pacStatus(): Promise<PacStatus>;
+/** The user's locale, such as "en_US". */
+export function osLocale(): Promise<string>;
+/** A first-leg Negotiate token; rejects with a PlatformError. */
+export function negotiateToken(options: NegotiateOptions): Promise<NegotiateToken>;
+/** PEM texts of the trusted certificates of the named stores (all when none), each once. */
+export function systemCertificates(storeNames?: readonly string[]): Promise<string[]>;
+/** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
+export function serverForUrl(rules: string, url: string | URL): ServerForUrl;

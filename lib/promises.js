@@ -1,0 +1,6 @@
+'use strict';
+
+// proxy-resolver/promises: the package's own library, with promises.
+const { createPromiseApi } = require('./promise-api');
+
+module.exports = createPromiseApi(require('..'));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <napi.h>
+
+namespace norvo::qvlibrary::nodeproxyresolver {
+
+// The description of the symbol that keys the one hidden property of the exports.
+inline constexpr char kNativeAdditionsDescription[] = "proxy-resolver.native";
+
+// Defines the hidden property: a frozen object holding every native addition. It is neither
+// enumerable, writable nor configurable, so Object.keys of the exports stays the nine.
+void AddNativeAdditions(Napi::Env env, Napi::Object exports);
+
+// The additions, one entry each.
+
+// systemCertificates(storeNames: string[]): a promise of the PEM texts SystemRootCA would return
+// for the same names, walked on a pool thread.
+Napi::Value SystemCertificatesInBackground(const Napi::CallbackInfo& info);
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -1,0 +1,163 @@
+'use strict';
+
+// The promise API over the scriptable platform: every failure text becomes a rejection with its
+// message and status, direct answers become null, and the certificate walk runs off the
+// JavaScript thread.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const addon = require('../addon');
+const { createPromiseApi } = require('../../lib/promise-api');
+const { nativeAdditions } = require('../../lib/native-additions');
+const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');
+
+const fake = addon.FakePlatform;
+const api = createPromiseApi(addon);
+const INTERNET_SETTINGS = 'Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings';
+const PAC = { autoConfigUrl: 'http://127.0.0.1/proxy.pac' };
+
+test.beforeEach(() => {
+  fake.resetRequests();
+  fake.resetNegotiate();
+});
+
+test('proxyForUrl: the server, or null for the URL itself and for an empty answer', async (t) => {
+  // [label, script, url, answer]
+  const CASES = [
+    ['manual server', { config: { proxy: 'http=p1:80;https=p2:443' } }, 'https://h/', 'p2:443'],
+    ['nothing applies', { config: { proxy: 'ftp=p1:21' } }, 'http://h/', null],
+    ['configuration unreadable', { config: null }, 'http://h/', null],
+    ['empty script list', { config: PAC, discovery: '' }, 'http://h/', null],
+    ['a URL object, by its href', { config: { proxy: 'p0:3128' } }, new URL('HTTP://H'), 'p0:3128'],
+  ];
+  for (const [label, script, url, expected] of CASES) {
+    await t.test(label, async () => {
+      fake.scriptWinHttp(script);
+      assert.equal(await api.proxyForUrl(url), expected);
+    });
+  }
+  // A string goes to discovery exactly as given, so that the direct answer is recognised.
+  fake.scriptWinHttp({ config: { autoDetect: true } });
+  assert.equal(await api.proxyForUrl('http://H.example'), null);
+  assert.ok(fake.takeRequestCalls().winhttp.some((call) => call.startsWith('WinHttpGetProxyForUrl http://H.example ')));
+});
+
+test('localhostProxied: a boolean, or a rejection with the registry text and status', async (t) => {
+  // [label, key script or null for no key, answer or [message, status]]
+  const CASES = [
+    ['marker', { values: { ProxyOverride: '*.corp;<local>' } }, false],
+    ['no value', { values: {} }, true],
+    ['no key', null, ['Error in RegOpenKeyEx 2', 2]],
+    ['key denied', { openStatus: 5 }, ['Error in RegOpenKeyEx 5', 5]],
+    ['longer than the buffer', { values: { ProxyOverride: 'a'.repeat(513) } }, ['Error in RegQueryValueExA 234', 234]],
+  ];
+  for (const [label, key, expected] of CASES) {
+    await t.test(label, async () => {
+      if (key) fake.setRegistryKey(INTERNET_SETTINGS, key);
+      if (typeof expected === 'boolean') {
+        assert.equal(await api.localhostProxied(), expected);
+        return;
+      }
+      const [message, status] = expected;
+      await assert.rejects(api.localhostProxied(), (error) =>
+        error instanceof Error && error.message === message && error.status === status);
+    });
+  }
+});
+
+test('pacStatus and osLocale hand on the texts', async () => {
+  fake.scriptWinHttp({ config: PAC, discovery: null });
+  assert.equal(await api.pacStatus(), 'pacFileNoProxy');
+  fake.scriptWinHttp({ config: PAC, outOfMemoryIn: 'config' });
+  assert.equal(await api.pacStatus(), 'error');
+  fake.setLanguages(0x0c0c, 0x0c0c);
+  assert.equal(await api.osLocale(), 'fr_CA');
+});
+
+test('negotiateToken: the token, or an Error of the failure text and its status', async (t) => {
+  fake.scriptNegotiate({ initializeStatus: 0x00090312 });
+  const { token, more } = await api.negotiateToken({ spn: 'HTTP/proxy.example.com', username: 'u', password: 'p', domain: 'D' });
+  assert.equal(Buffer.from(token, 'base64').subarray(0, 7).toString('latin1'), 'NTLMSSP');
+  assert.equal(more, true);
+  const calls = fake.takeNegotiateCalls();
+  assert.equal(calls.find((call) => call.operation === 'AcquireCredentialsHandle').withIdentity, true);
+  assert.equal(calls.find((call) => call.operation === 'InitializeSecurityContext').text, 'HTTP/proxy.example.com');
+
+  // [label, script, message, status]
+  const CASES = [
+    ['the work cannot be queued', { queueFails: true }, 'Error creating worker thread', undefined],
+    ['no credentials', { acquireStatus: -2146893042 }, `${ACQUIRE}-2146893042`, -2146893042],
+    ['the context fails', { initializeStatus: -2146893053 }, `${INITIALIZE}-2146893053`, -2146893053],
+    ['completion fails', { initializeStatus: 0x00090313, completeStatus: -2146893052 }, `${ACQUIRE}-2146893052`, -2146893052],
+    ['no token buffer', { allocationFails: true }, 'Could not allocate memory for return data', undefined],
+    ['an exception', { throwAt: 'initialize' }, 'Unknown exception trying to get negotiation token', undefined],
+  ];
+  for (const [label, script, message, status] of CASES) {
+    await t.test(label, async () => {
+      fake.scriptNegotiate(script);
+      const error = await api.negotiateToken({ spn: 'HTTP/proxy.example.com' }).then(() => assert.fail('resolved'), (e) => e);
+      assert.ok(error instanceof Error);
+      assert.equal(error.message, message);
+      assert.equal(error.status, status);
+      assert.equal('status' in error, status !== undefined);
+    });
+  }
+});
+
+const pem = (der) => `-----BEGIN CERTIFICATE-----\r\n${der}\r\n-----END CERTIFICATE-----\r\n`;
+
+function scriptStores() {
+  fake.setCertificateStores({
+    locations: [['CurrentUser', 0x10000], ['LocalMachine', 0x20000]],
+    systemStores: { 0x10000: ['ROOT', 'CA'], 0x20000: ['ROOT', 'CA'] },
+    stores: {
+      CurrentUser: {},
+      LocalMachine: {},
+      ROOT: { certificates: [{ der: 'QUJD' }, { der: 'REVG' }] },
+      CA: { certificates: [{ der: 'R0hJ' }, { der: 'QUJD' }] },
+    },
+  });
+  fake.takeDiagnostics();
+}
+
+test('systemCertificates: each certificate once, in order of first appearance', async () => {
+  scriptStores();
+  assert.equal(addon.SystemRootCA().length, 8);
+  assert.deepEqual(await api.systemCertificates(), [pem('QUJD'), pem('REVG'), pem('R0hJ')]);
+  fake.takeCertificateCalls();
+  assert.deepEqual(await api.systemCertificates(['CA']), [pem('R0hJ'), pem('QUJD')]);
+  const opened = fake.takeCertificateCalls().filter((call) => call.startsWith('OpenSystemStore'));
+  assert.deepEqual(opened, ['OpenSystemStore CurrentUser', 'OpenSystemStore CA', 'OpenSystemStore LocalMachine', 'OpenSystemStore CA']);
+  assert.equal(fake.openCertificateHandles(), 0);
+});
+
+test('systemCertificates walks off the JavaScript thread: timers run while the walk waits', async (t) => {
+  scriptStores();
+  fake.holdCertificateWalks();
+  t.after(() => fake.releaseCertificateWalks());
+  const walk = api.systemCertificates(['ROOT']);
+  // Each poll is a timer of this thread. A walk on this thread would have finished its hold
+  // before the first poll, and no poll would ever see it waiting; the bound only ends that case.
+  let polls = 0;
+  while (fake.waitingCertificateWalks() === 0 && polls < 200) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    polls += 1;
+  }
+  assert.equal(fake.waitingCertificateWalks(), 1, 'the walk never waited while this thread ran');
+  let settled = false;
+  walk.then(() => { settled = true; });
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.equal(settled, false, 'the walk answered while it was held');
+  fake.releaseCertificateWalks();
+  assert.deepEqual(await walk, [pem('QUJD'), pem('REVG')]);
+  assert.equal(fake.openCertificateHandles(), 0);
+});
+
+test('the raw addition refuses what the promise API would have refused', async () => {
+  const additions = nativeAdditions(addon);
+  assert.ok(Object.isFrozen(additions));
+  assert.throws(() => additions.systemCertificates('ROOT'), { name: 'TypeError', message: 'Expected an array of store names' });
+  scriptStores();
+  // A bad element starts no walk.
+  assert.throws(() => additions.systemCertificates(['ROOT', 1]), { name: 'TypeError' });
+  assert.deepEqual(fake.takeCertificateCalls(), []);
+});

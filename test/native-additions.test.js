@@ -1,0 +1,32 @@
+'use strict';
+
+// The one hidden property of native additions, on every library: invisible to enumeration,
+// fixed, and its certificate walk answers what SystemRootCA answers.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const addon = require('./addon');
+const { nativeAdditionsKey } = require('../lib/native-additions');
+
+const KEY = nativeAdditionsKey(addon);
+
+test('one symbol-keyed property, fixed and not enumerable, holds a frozen object', () => {
+  assert.deepEqual(Object.getOwnPropertySymbols(addon).map(String), ['Symbol(proxy-resolver.native)']);
+  assert.equal(Object.keys(addon).length, 9);
+  const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
+  assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
+  assert.ok(Object.isFrozen(value));
+  assert.deepEqual(Object.keys(value), ['systemCertificates']);
+});
+
+test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
+  const { systemCertificates } = addon[KEY];
+  // Under Wine the first walk of a process sees the stores before Wine has filled them all in;
+  // the walks after it agree with each other.
+  addon.SystemRootCA();
+  for (const names of [[], ['ROOT', 'Root'], ['ROOT', 'Root', 'ROOT'], ['no such store']]) {
+    const pending = systemCertificates(names);
+    assert.ok(pending instanceof Promise);
+    assert.deepEqual(await pending, addon.SystemRootCA(names), JSON.stringify(names));
+  }
+  assert.throws(() => systemCertificates(), { name: 'TypeError', message: 'Expected an array of store names' });
+});

@@ -1,0 +1,92 @@
+'use strict';
+
+// The promise API over the library under test: its answers agree with the nine functions, and
+// misuse is refused the same way on every library.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { X509Certificate } = require('node:crypto');
+const addon = require('./addon');
+const { createPromiseApi } = require('../lib/promise-api');
+
+const api = createPromiseApi(addon);
+const ask = (name, ...args) => new Promise((resolve) => addon[name](...args, resolve));
+
+test('argument errors reject with a coded TypeError; only serverForUrl throws', async (t) => {
+  // [label, call, code]
+  const CASES = [
+    ['proxyForUrl without a URL', () => api.proxyForUrl(), 'ERR_INVALID_ARG_TYPE'],
+    ['proxyForUrl with a number', () => api.proxyForUrl(42), 'ERR_INVALID_ARG_TYPE'],
+    ['proxyForUrl with a relative URL', () => api.proxyForUrl('not-a-url'), 'ERR_INVALID_URL'],
+    ['negotiateToken without options', () => api.negotiateToken(), 'ERR_INVALID_ARG_TYPE'],
+    ['negotiateToken with an array', () => api.negotiateToken([]), 'ERR_INVALID_ARG_TYPE'],
+    ['negotiateToken without an spn', () => api.negotiateToken({ username: 'u' }), 'ERR_INVALID_ARG_TYPE'],
+    ['negotiateToken with a numeric password', () => api.negotiateToken({ spn: 'HTTP/p', password: 1 }), 'ERR_INVALID_ARG_TYPE'],
+    ['systemCertificates with a string', () => api.systemCertificates('ROOT'), 'ERR_INVALID_ARG_TYPE'],
+    ['systemCertificates with a number among the names', () => api.systemCertificates(['ROOT', 1]), 'ERR_INVALID_ARG_TYPE'],
+  ];
+  for (const [label, call, code] of CASES) {
+    await t.test(label, async () => {
+      const pending = call();
+      assert.ok(pending instanceof Promise, 'threw instead of rejecting');
+      await assert.rejects(pending, (error) => error instanceof TypeError && error.code === code);
+    });
+  }
+  assert.throws(() => api.serverForUrl(null, 'http://h/'), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE', message: /"rules" argument must be of type string/ });
+  assert.throws(() => api.serverForUrl('p1:80', 'h'), { name: 'TypeError', code: 'ERR_INVALID_URL' });
+  assert.throws(() => api.serverForUrl('p1:80'), { code: 'ERR_INVALID_ARG_TYPE' });
+});
+
+test('serverForUrl: the server or null, and each rejected duplicate', async (t) => {
+  // [rules, url, server, duplicates]
+  const CASES = [
+    ['http=p1:80;https=p2:443', 'https://h/', 'p2:443', []],
+    ['http=p1:80', 'ftp://h/', null, []],
+    ['', 'http://h/', null, []],
+    ['p0:80 http=p1:80 HTTP=p2:80 p3:80 http=p4:80', 'http://h/', 'p1:80', ['p2:80', 'p3:80', 'p4:80']],
+    ['http=a=b', new URL('http://h/'), 'a=b', []],
+  ];
+  for (const [rules, url, server, duplicates] of CASES) {
+    await t.test(`${JSON.stringify(rules)} for ${url}`, () => {
+      assert.deepEqual(api.serverForUrl(rules, url), { server, duplicates });
+    });
+  }
+});
+
+test('the answers agree with the nine functions', async () => {
+  const url = 'http://example.com/';
+  const raw = await ask('ProxiesForURL', { input: url });
+  assert.equal(await api.proxyForUrl(url), raw === url ? null : raw);
+  assert.equal(await api.pacStatus(), await ask('PacProxyStatus'));
+  assert.equal(await api.osLocale(), await ask('GetOSLocale'));
+  const localhost = await ask('LocalhostProxied');
+  if (localhost === 'true' || localhost === 'false') assert.equal(await api.localhostProxied(), localhost === 'true');
+  else await assert.rejects(api.localhostProxied(), { message: localhost });
+});
+
+test('systemCertificates: what SystemRootCA gives, each certificate once, in order of first appearance', async (t) => {
+  // Store names as Linux (ROOT) and Wine (Root) spell them.
+  for (const names of [undefined, ['ROOT', 'Root'], ['Root', 'CA', 'ROOT', 'Root'], ['no such store']]) {
+    await t.test(JSON.stringify(names), async () => {
+      const all = names === undefined ? addon.SystemRootCA() : addon.SystemRootCA(names);
+      const certificates = await api.systemCertificates(names);
+      // Independent of how the API compares texts: the DER bytes of the real certificates.
+      const der = (pem) => new X509Certificate(pem).raw.toString('base64');
+      const firsts = [...new Map(all.map((pem) => [der(pem), pem])).keys()];
+      assert.deepEqual(certificates.map(der), firsts);
+    });
+  }
+});
+
+test('negotiateToken gives a token or an Error with the text and its status', async () => {
+  const raw = await ask('GenerateNegotiateToken', { spn: 'HTTP/unknown.invalid' });
+  const outcome = await api.negotiateToken({ spn: 'HTTP/unknown.invalid' }).catch((error) => error);
+  if (raw.error === '') {
+    assert.equal(typeof outcome.token, 'string');
+    assert.equal(typeof outcome.more, 'boolean');
+    return;
+  }
+  assert.ok(outcome instanceof Error);
+  assert.equal(outcome.message, raw.error.replace(/\n$/, ''));
+  const status = /(-?\d+)\n$/.exec(raw.error);
+  assert.equal(outcome.status, status ? Number(status[1]) : undefined);
+});

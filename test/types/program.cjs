@@ -1,0 +1,55 @@
+// @ts-check
+'use strict';
+
+// Written against the package's types, checked by tsc (test-all.sh) and run by the tests: each
+// value is used as its declared type, and its type is checked again at run time.
+const proxyResolver = require('proxy-resolver');
+const { GetServerURLFromRules, SystemRootCA } = require('proxy-resolver');
+const promises = require('proxy-resolver/promises');
+
+/** @param {boolean} ok @param {string} what */
+function expect(ok, what) {
+  if (!ok) throw new Error(`not as typed: ${what}`);
+}
+
+async function main() {
+  /** @type {import('proxy-resolver').ServerChoice} */
+  const choice = GetServerURLFromRules('http=p1:80', 'http://h/');
+  expect(choice.value.toUpperCase() === 'P1:80' && choice.error === '', 'GetServerURLFromRules');
+  expect(SystemRootCA([]).every((pem) => pem.startsWith('-----BEGIN')), 'SystemRootCA');
+  /** @type {string | null} */
+  const locale = await new Promise((resolve) => proxyResolver.GetOSLocale(resolve));
+  expect(typeof locale === 'string', 'GetOSLocale');
+
+  /** @type {string | null} */
+  const proxy = await promises.proxyForUrl(new URL('http://h.example/'));
+  expect(proxy === null || typeof proxy === 'string', 'proxyForUrl');
+  /** @type {boolean} */
+  const local = await promises.localhostProxied();
+  expect(typeof local === 'boolean', 'localhostProxied');
+  /** @type {promises.PacStatus} */
+  const pac = await promises.pacStatus();
+  expect(['noPacFile', 'proxied', 'pacFileNoProxy', 'error'].includes(pac), 'pacStatus');
+  expect((await promises.osLocale()).length > 0, 'osLocale');
+  /** @type {readonly string[]} */
+  const stores = ['ROOT'];
+  const certificates = await promises.systemCertificates(stores);
+  expect(certificates.every((pem) => pem.includes('CERTIFICATE')), 'systemCertificates');
+  const { server, duplicates } = promises.serverForUrl('p1:80 p2:80', 'http://h/');
+  expect(server === 'p1:80' && duplicates.join() === 'p2:80', 'serverForUrl');
+
+  const outcome = await promises.negotiateToken({ spn: 'HTTP/unknown.invalid' }).then(
+    ({ token, more }) => `token ${token.length} ${more}`,
+    /** @param {promises.PlatformError} error */
+    (error) => `error ${typeof error.status}`,
+  );
+  expect(/^(token \d+ (true|false)|error (number|undefined))$/.test(outcome), 'negotiateToken');
+
+  // @ts-expect-error a number is not a URL, and the call rejects for it
+  const refused = await promises.proxyForUrl(42).catch((/** @type {any} */ error) => error.code);
+  expect(refused === 'ERR_INVALID_ARG_TYPE', 'proxyForUrl argument');
+  console.log('program.cjs ran');
+}
+
+// A rejection ends the process with a failure status.
+main();

@@ -1,0 +1,31 @@
+// @ts-check
+// Written against the package's types, checked by tsc (test-all.sh) and run by the tests: the ES
+// module entries' named and default exports, used as their declared types.
+import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
+import promises, { proxyForUrl, serverForUrl, systemCertificates } from 'proxy-resolver/promises';
+
+/** @param {boolean} ok @param {string} what */
+function expect(ok, what) {
+  if (!ok) throw new Error(`not as typed: ${what}`);
+}
+
+const choice = GetServerURLFromRules('p1:80', 'http://h/');
+expect(choice.value === 'p1:80' && proxyResolver.GetServerURLFromRules === GetServerURLFromRules, 'named and default');
+/** @type {string | null} */
+const raw = await new Promise((resolve) => ProxiesForURL({ input: 'http://h/' }, resolve));
+expect(raw === null || typeof raw === 'string', 'ProxiesForURL');
+
+/** @type {string | null} */
+const proxy = await proxyForUrl('http://h/');
+expect(proxy === null || typeof proxy === 'string', 'proxyForUrl');
+expect(promises.proxyForUrl === proxyForUrl, 'promises default export');
+const { server, duplicates } = serverForUrl('http=p1:80;http=p3:80', new URL('http://h/'));
+expect(server === 'p1:80' && duplicates[0] === 'p3:80', 'serverForUrl');
+/** @type {string[]} */
+const certificates = await systemCertificates();
+expect(new Set(certificates).size === certificates.length, 'systemCertificates');
+
+// @ts-expect-error store names are strings, and the call rejects for another type
+const refused = await systemCertificates([1]).catch((/** @type {any} */ error) => error.code);
+expect(refused === 'ERR_INVALID_ARG_TYPE', 'systemCertificates argument');
+console.log('program.mjs ran');
