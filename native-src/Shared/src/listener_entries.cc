@@ -11,6 +11,7 @@
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/uncaught_exception.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
@@ -21,7 +22,7 @@ namespace {
 void CallWithMessage(Napi::Env env, Napi::Function callback, std::nullptr_t*, std::string* text) {
   std::unique_ptr<std::string> message(text);
   if (env != nullptr && callback != nullptr) {
-    callback.Call(env.Undefined(), {Napi::String::New(env, *message)});
+    CallReportingExceptions(env, callback, {Napi::String::New(env, *message)});
   }
 }
 
