@@ -6,10 +6,11 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
-// Calls `callback` from a thread-safe function's delivery. Node does not report an exception
-// left pending there (it only prints a deprecation warning and drops it), so a callback that
-// throws is handed to the process as an uncaught exception, as a throw from any other Node
-// callback would be: 'uncaughtException' listeners see it, and without one the process ends.
+// Calls a JavaScript callback from a delivery on the JavaScript thread. A callback that throws is
+// handed to the process as an uncaught exception at once, as a throw from any Node callback is:
+// 'uncaughtException' listeners see it, and without one the process ends with its stack. Left
+// pending instead, a thread-safe function's delivery would drop it with a deprecation warning,
+// and after asynchronous work Node would raise it again from the next call into the module.
 inline void CallReportingExceptions(Napi::Env env, const Napi::Function& callback,
                                     const std::initializer_list<napi_value>& arguments) {
   callback.Call(env.Undefined(), arguments);
