@@ -13,9 +13,9 @@ const FIXTURE = path.join(__dirname, 'fixtures', 'lifecycle-child.js');
 const runChild = (...args) => spawnSync(process.execPath, [FIXTURE, ...args], { encoding: 'utf8', timeout: 60000 });
 
 test('workers that alone load the library end with requests and a listener running, and it loads again', () => {
-  // Three batches of eight: each batch loads the library after every earlier worker has ended.
+  // Six batches of four: each batch loads the library after every earlier worker has ended.
   for (let run = 0; run < 3; run += 1) {
-    const child = runChild('workers-load-alone', '3');
+    const child = runChild('workers-load-alone', '6');
     assert.equal(child.signal, null, child.stderr);
     assert.equal(child.status, 0, child.stderr);
     assert.deepEqual(JSON.parse(child.stdout), { exits: [0], workers: 25, answered: 1 });
