@@ -98,6 +98,8 @@ StartOutcome StartProxySettingsListener(ChangeCallback callback) {
   }
 }
 
+void DropStoredProxySettingsCallback() { State().current_callback = nullptr; }
+
 void StopProxySettingsListener() {
   ListenerState& state = State();
   if (state.listening) {

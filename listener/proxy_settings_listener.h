@@ -19,6 +19,11 @@ enum class StartOutcome {
 // glue serialises the JavaScript threads of several environments).
 StartOutcome StartProxySettingsListener(ChangeCallback callback);
 
+// Forgets the stored callback without telling it; the watch threads go on reporting to the
+// callback they were started with. A later start while listening then stores its callback
+// quietly, as there is no earlier one to tell.
+void DropStoredProxySettingsCallback();
+
 // Signals both watch threads and returns once both have ended; the stored callback is dropped.
 // Without a run in progress it returns at once.
 void StopProxySettingsListener();

@@ -57,6 +57,28 @@ TEST(ProxySettingsListener, EachWatcherReportsToTheCallbackOfItsStart) {
   ExpectNothingLeft();
 }
 
+TEST(ProxySettingsListener, ADroppedStoredCallbackLeavesTheThreadsAndIsReplacedQuietly) {
+  platform::fake::FakePlatform& fake = FreshFake();
+  MessageLog first;
+  MessageLog second;
+  MessageLog third;
+  auto witness = std::make_shared<int>(0);
+  ASSERT_EQ(StartProxySettingsListener(first.Callback()), StartOutcome::kStarted);
+  ASSERT_EQ(StartProxySettingsListener(
+                [witness, sink = second.Callback()](const std::string& text) { sink(text); }),
+            StartOutcome::kCallbackReplaced);
+  DropStoredProxySettingsCallback();
+  EXPECT_EQ(witness.use_count(), 1);
+  EXPECT_EQ(StartProxySettingsListener(third.Callback()), StartOutcome::kCallbackReplaced);
+  ASSERT_TRUE(ChangeOnceArmed([&] { return fake.registry_watch.ChangeRegistry(); }));
+  ASSERT_TRUE(first.WaitFor(2));
+  StopProxySettingsListener();
+  EXPECT_EQ(first.Messages(), (std::vector<std::string>{kDuplicateCallMessage, "changed"}));
+  EXPECT_TRUE(second.Messages().empty());
+  EXPECT_TRUE(third.Messages().empty());
+  ExpectNothingLeft();
+}
+
 TEST(ProxySettingsListener, StopWithoutARunReturnsAtOnce) {
   FreshFake();
   StopProxySettingsListener();

@@ -8,30 +8,45 @@
 #include "platform/linux/quiet_registry_watch.h"
 #include "platform/linux/stream_diagnostics.h"
 #include "platform/linux/trust_store_certificates.h"
+#include "platform/never_destroyed.h"
 #include "platform/platform.h"
 #include "platform/portable/base64_lines.h"
 #include "platform/portable/worker_pool.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
+namespace {
+
+// The backends behind the services. Pool and watch threads are never joined, so they may still
+// be using these while the process runs its static destructors at exit: they are never destroyed.
+struct LinuxBackends {
+  linux_backend::StreamDiagnostics diagnostics;
+  linux_backend::FdEvents events;
+  linux_backend::QuietRegistryWatch registry_watch;
+  linux_backend::NetlinkAddressChange address_change{events};
+  StandardThreads threads;
+  linux_backend::EnvironmentCapture caller_context;
+  linux_backend::EnvironmentWinHttp winhttp;
+  linux_backend::EnvironmentRegistry registry;
+  linux_backend::EnvironmentLanguage language;
+  linux_backend::TrustStoreCertificates certificate_stores;
+  linux_backend::GssapiSspi sspi;
+  portable::Base64Lines binary_to_string;
+  portable::WorkerPool work_queue;
+};
+
+}  // namespace
+
 Services& System() {
-  static linux_backend::StreamDiagnostics diagnostics;
-  static linux_backend::FdEvents events;
-  static linux_backend::QuietRegistryWatch registry_watch;
-  static linux_backend::NetlinkAddressChange address_change{events};
-  static StandardThreads threads;
-  static linux_backend::EnvironmentCapture caller_context;
-  static linux_backend::EnvironmentWinHttp winhttp;
-  static linux_backend::EnvironmentRegistry registry;
-  static linux_backend::EnvironmentLanguage language;
-  static linux_backend::TrustStoreCertificates certificate_stores;
-  static linux_backend::GssapiSspi sspi;
-  static portable::Base64Lines binary_to_string;
-  static portable::WorkerPool work_queue;
-  static Services services{
-      diagnostics,    events,           registry_watch, address_change, threads,
-      caller_context, winhttp,          registry,       language,       certificate_stores,
-      sspi,           binary_to_string, work_queue};
+  static NeverDestroyed<LinuxBackends> backends;
+  LinuxBackends& backend = backends.value;
+  static Services services{backend.diagnostics,    backend.events,
+                           backend.registry_watch, backend.address_change,
+                           backend.threads,        backend.caller_context,
+                           backend.winhttp,        backend.registry,
+                           backend.language,       backend.certificate_stores,
+                           backend.sspi,           backend.binary_to_string,
+                           backend.work_queue};
   return services;
 }
 

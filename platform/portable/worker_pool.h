@@ -15,6 +15,9 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::portable {
 // QueueUserWorkItem in portable C++, for systems without the Windows thread pool: a few threads of
 // our own, started when work first arrives, so that slow security exchanges never hold up Node's
 // own pool. These threads carry no impersonation token, so the flag has nothing to transfer.
+// Like the Windows pool it is meant to last as long as the process: the backends never destroy
+// theirs, so nothing waits for its threads when the library is unloaded or the process exits
+// (their work may be blocked on the network). An owner that does destroy one, a test, waits.
 class WorkerPool final : public WorkQueue {
  public:
   explicit WorkerPool(size_t max_threads = 4);

@@ -1,7 +1,8 @@
 'use strict';
 
 // The cross-built Windows library, inspected from Linux: it exports only the start-up
-// initializer's entry and imports nothing but system DLLs, so users need no runtime DLLs.
+// initializer's entry and the Node-API registration name (for a second load of the library,
+// which stays loaded), and imports nothing but system DLLs, so users need no runtime DLLs.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('child_process');
@@ -20,10 +21,10 @@ function headers() {
   return spawnSync('x86_64-w64-mingw32-objdump', ['-p', library], { encoding: 'utf8' }).stdout;
 }
 
-test('the export table lists _register_proxyResolver_ alone', { skip }, () => {
+test('the export table lists _register_proxyResolver_ and the Node-API registration name', { skip }, () => {
   const table = headers().split('[Ordinal/Name Pointer] Table')[1] ?? '';
   const names = [...table.matchAll(/^\s*\[\s*\d+\]\s+(\S+)$/gm)].map((match) => match[1]);
-  assert.deepEqual(names, ['_register_proxyResolver_']);
+  assert.deepEqual(names, ['_register_proxyResolver_', 'napi_register_module_v1']);
 });
 
 test('only system DLLs are imported; Node-API is delay-loaded', { skip }, () => {

@@ -57,3 +57,10 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
 void RegisterModuleRecord() { napi_module_register(&module_record); }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
+
+// The library stays loaded once loaded, so its start-up initializer runs only once. A host that
+// loads it again after every environment that had it has ended (a later worker thread) has no
+// record left and looks for the module under this name instead.
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+  return norvo::qvlibrary::nodeproxyresolver::RegisterProxyResolver(env, exports);
+}

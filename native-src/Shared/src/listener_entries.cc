@@ -11,6 +11,7 @@
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/uncaught_exception.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
@@ -21,7 +22,7 @@ namespace {
 void CallWithMessage(Napi::Env env, Napi::Function callback, std::nullptr_t*, std::string* text) {
   std::unique_ptr<std::string> message(text);
   if (env != nullptr && callback != nullptr) {
-    callback.Call(env.Undefined(), {Napi::String::New(env, *message)});
+    CallReportingExceptions(env, callback, {Napi::String::New(env, *message)});
   }
 }
 
@@ -91,13 +92,18 @@ void StopLocked(ListenerOwners& owners) {
 }
 
 // An environment is ending while the listener may still use one of its thread-safe functions,
-// which Node frees as the environment goes: stop the listener first.
+// which Node frees as the environment goes. When the watch threads report into it the listener
+// stops; when only the stored callback is its own, that callback alone is dropped and the
+// threads go on reporting to the environment that started them.
 void OnEnvironmentCleanup(void* argument) {
   const auto id = reinterpret_cast<ChannelId>(argument);
   ListenerOwners& owners = Owners();
   std::lock_guard<std::mutex> lock(owners.mutex);
-  if (id == owners.threads_channel || id == owners.stored_channel) {
+  if (id == owners.threads_channel) {
     StopLocked(owners);
+  } else if (id == owners.stored_channel) {
+    DropStoredProxySettingsCallback();
+    owners.stored_channel = 0;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
+#include "native-src/Shared/src/uncaught_exception.h"
 #include "negotiate/negotiate_request.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -27,7 +28,7 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
   result.Set("data", Napi::String::New(env, response->data));
   result.Set("error", Napi::String::New(env, response->error));
   result.Set("more", Napi::Boolean::New(env, response->more));
-  callback.Call(env.Undefined(), {result});
+  CallReportingExceptions(env, callback, {result});
 }
 
 using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "locale/os_locale.h"
+#include "native-src/Shared/src/uncaught_exception.h"
 #include "proxy-discovery/localhost_exemption.h"
 #include "proxy-discovery/pac_status.h"
 #include "proxy-discovery/proxy_for_url.h"
@@ -40,7 +41,7 @@ void ProxyResolverWorker::OnOK() {
   Napi::HandleScope scope(env);
   // The text ends at its first NUL, as a C string would.
   const Napi::Value value = result.empty() ? env.Null() : Napi::String::New(env, result.c_str());
-  Callback().Call(env.Undefined(), {value});
+  CallReportingExceptions(env, Callback().Value(), {value});
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

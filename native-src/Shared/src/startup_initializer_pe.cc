@@ -1,10 +1,27 @@
+#include <windows.h>
+
 #include "native-src/Shared/src/startup_registration.h"
 
+namespace {
+
+// Node frees an add-on once the last environment that loaded it ends, while thread-pool work
+// items and watch threads may still be running its code. Pinning keeps the library mapped until
+// the process ends; the pin cannot be undone, so the handle needs no release.
+void PinLibraryForProcessLifetime() {
+  static const char anchor = 0;
+  HMODULE library = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(&anchor), &library);
+}
+
+}  // namespace
+
 // The C run-time calls every function pointer in the ".CRT$XCU" section while the DLL loads.
-// The pointer is the library's one export, under the name hosts look for.
+// The pointer is exported under the name hosts look for.
 extern "C" {
 
 static void __cdecl RegisterProxyResolverAtLoad() {
+  PinLibraryForProcessLifetime();
   norvo::qvlibrary::nodeproxyresolver::RegisterModuleRecord();
 }
 

@@ -1,0 +1,95 @@
+'use strict';
+
+// The Linux library when environments and the process end with Kerberos requests blocked on a
+// KDC that never answers, and the listener shared by a worker, with address changes made in a
+// network namespace of the child's own.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const dgram = require('node:dgram');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { spawnStarted } = require('../spawn');
+
+const FIXTURE = path.join(__dirname, '..', 'fixtures', 'lifecycle-child.js');
+const DUPLICATE = 'Duplicate Call. Updating callback to the new version';
+// Each request would block for about half a minute, so a child held by them takes minutes: the
+// bound is generous, only against that hang.
+const BOUND_MS = 60000;
+
+// A realm whose KDC, on loopback, takes every request and answers none. No DNS is asked.
+async function silentRealm(t) {
+  const kdc = dgram.createSocket('udp4');
+  await new Promise((resolve) => kdc.bind(0, '127.0.0.1', resolve));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-silent-kdc-'));
+  t.after(() => {
+    kdc.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  const config = path.join(dir, 'krb5.conf');
+  fs.writeFileSync(config, `[libdefaults]
+  default_realm = EXAMPLE.INVALID
+  dns_lookup_kdc = false
+  dns_lookup_realm = false
+  dns_canonicalize_hostname = false
+  rdns = false
+[realms]
+  EXAMPLE.INVALID = {
+    kdc = 127.0.0.1:${kdc.address().port}
+  }
+`);
+  return { KRB5_CONFIG: config, KRB5CCNAME: `FILE:${path.join(dir, 'ccache')}` };
+}
+
+// Asynchronous, so that this process's KDC socket goes on taking the child's requests.
+async function runChild(args, { env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
+  const child = await spawnStarted(command, [...prefixArgs, FIXTURE, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (chunk) => { stdout += chunk; });
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const timer = setTimeout(() => child.kill('SIGKILL'), BOUND_MS);
+  const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
+  clearTimeout(timer);
+  return { code, signal, stdout, stderr };
+}
+
+test('a worker with Kerberos requests blocked on the network ends, and so does the process', async (t) => {
+  const env = { ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '' };
+  for (const [how, code] of [['exit', 5], ['terminate', 1]]) {
+    await t.test(how, async () => {
+      const run = await runChild(['negotiate-worker-ends', how], { env });
+      assert.equal(run.signal, null, `the child was killed: it hung. ${run.stderr}`);
+      assert.equal(run.code, 0, run.stderr);
+      assert.deepEqual(JSON.parse(run.stdout), { code });
+    });
+  }
+});
+
+test('process.exit does not wait for queued Kerberos requests', async (t) => {
+  const env = { ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '' };
+  const run = await runChild(['negotiate-process-exit'], { env });
+  assert.equal(run.signal, null, `the child was killed: its exit was held. ${run.stderr}`);
+  assert.equal(run.code, 5, run.stderr);
+});
+
+// unshare(1) makes the namespace: needs root (CI runs as root).
+function namespaceSkipReason() {
+  if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
+  const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
+  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
+  return false;
+}
+
+test('a worker that starts the listener again and ends leaves it reporting to the first start', {
+  skip: namespaceSkipReason(),
+}, async () => {
+  const run = await runChild(['listener-across-environments', 'address'], {
+    command: 'unshare',
+    prefixArgs: ['-n', process.execPath],
+    env: { ...process.env, PROXY_RESOLVER_ADDON: '' },
+  });
+  assert.equal(run.code, 0, run.stderr);
+  assert.deepEqual(JSON.parse(run.stdout), { f: [DUPLICATE, 'changed'], g: [], h: [] });
+});
