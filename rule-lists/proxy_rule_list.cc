@@ -1,70 +1,87 @@
 #include "rule-lists/proxy_rule_list.h"
 
-#include <cassert>
-#include <string_view>
-#include <utility>
-
 #include "rule-lists/separator_scan.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
-constexpr char kDefaultKey[] = "default";
+constexpr std::string_view kDefaultKey = "default";
 
 // ASCII only, byte by byte: a locale-aware fold could change other bytes of a non-ASCII key.
-void FoldAsciiUpper(std::string& key) {
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+void FoldAsciiCapitals(char* key, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
   }
 }
 
 }  // namespace
 
-ProxyRuleList::ProxyRuleList(std::string text) : text_(std::move(text)) {}
+ProxyRuleList::ProxyRuleList(char* text, std::size_t size) { Parse(text, size); }
 
-void ProxyRuleList::Parse() {
-  ForEachRuleToken(text_, [this](std::string_view token) {
+void ProxyRuleList::Parse(char* text, std::size_t size) {
+  ForEachRuleToken({text, size}, [this, text](std::string_view token, std::size_t equals) {
     if (token.empty()) return;
-    const std::size_t equals = token.find('=');
     if (equals == std::string_view::npos) {
-      AddEntry(kDefaultKey, std::string(token));
+      AddEntry(kDefaultKey, token);
       return;
     }
-    std::string_view key = token.substr(0, equals);
-    std::string_view server = token.substr(equals + 1);
+    const std::size_t key_size = equals;
+    const std::string_view server = token.substr(key_size + 1);
     // "=server" and "key=" carry nothing usable; the host drops them silently too.
-    if (key.empty() || server.empty()) return;
-    AddEntry(std::string(key), std::string(server));
+    if (key_size == 0 || server.empty()) return;
+    char* key = text + (token.data() - text);
+    FoldAsciiCapitals(key, key_size);
+    AddEntry({key, key_size}, server);
   });
 }
 
-void ProxyRuleList::AddEntry(std::string key, std::string server) {
-  assert(!key.empty() && !server.empty());
-  FoldAsciiUpper(key);
-  if (entries_.find(key) != entries_.end()) {
-    errors_.push_back("Duplicate entry in rule list " + server + ". \n");
+ProxyRuleList::KeyHead::KeyHead(std::string_view key) : size(key.size()), bytes(0) {
+  const std::size_t count = key.size() < sizeof bytes ? key.size() : sizeof bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+  }
+}
+
+void ProxyRuleList::AddEntry(std::string_view folded_key, std::string_view server) {
+  const KeyHead head(folded_key);
+  if (Find(head, folded_key) != nullptr) {
+    errors_.append("\nDuplicate entry in rule list ").append(server).append(". \n");
     return;
   }
-  entries_.emplace(std::move(key), std::move(server));
-}
-
-const std::string* ProxyRuleList::Find(const std::string& key) const {
-  const auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
-}
-
-std::string ProxyRuleList::DefaultServer() const {
-  const std::string* server = Find(kDefaultKey);
-  return server ? *server : std::string();
-}
-
-std::string ProxyRuleList::ErrorsText() const {
-  std::string text;
-  for (const std::string& message : errors_) {
-    text += '\n';
-    text += message;
+  if (!spilled_.empty()) {
+    spilled_.emplace(folded_key, server);
+    return;
   }
-  return text;
+  if (flat_size_ < kFlatCapacity) {
+    table_.entries[flat_size_++] = {head, folded_key, server};
+    return;
+  }
+  for (std::size_t i = 0; i < flat_size_; ++i)
+    spilled_.emplace(table_.entries[i].key, table_.entries[i].server);
+  spilled_.emplace(folded_key, server);
+}
+
+const std::string_view* ProxyRuleList::Find(std::string_view key) const {
+  return Find(KeyHead(key), key);
+}
+
+const std::string_view* ProxyRuleList::Find(const KeyHead& head, std::string_view key) const {
+  if (!spilled_.empty()) {
+    const auto it = spilled_.find(key);
+    return it == spilled_.end() ? nullptr : &it->second;
+  }
+  for (std::size_t i = 0; i < flat_size_; ++i) {
+    const Entry& entry = table_.entries[i];
+    if (entry.head == head && (head.size <= sizeof head.bytes || entry.key == key)) {
+      return &entry.server;
+    }
+  }
+  return nullptr;
+}
+
+std::string_view ProxyRuleList::DefaultServer() const {
+  const std::string_view* server = Find(kDefaultKey);
+  return server ? *server : std::string_view();
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
