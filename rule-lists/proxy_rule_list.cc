@@ -7,14 +7,21 @@ namespace {
 
 constexpr std::string_view kDefaultKey = "default";
 
-// ASCII only, byte by byte: a locale-aware fold could change other bytes of a non-ASCII key.
-void FoldAsciiCapitals(char* key, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
-  }
-}
-
 }  // namespace
+
+// ASCII only, byte by byte: a locale-aware fold could change other bytes of a non-ASCII key.
+// The same pass gathers the key's head.
+ProxyRuleList::KeyHead ProxyRuleList::FoldInPlace(char* key, std::size_t size) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(key[i]);
+    const bool capital = byte >= 'A' && byte <= 'Z';
+    const auto folded = static_cast<unsigned char>(capital ? byte - 'A' + 'a' : byte);
+    key[i] = static_cast<char>(folded);
+    if (i < sizeof bytes) bytes |= std::uint64_t{folded} << (8 * i);
+  }
+  return KeyHead(size, bytes);
+}
 
 ProxyRuleList::ProxyRuleList(char* text, std::size_t size) { Parse(text, size); }
 
@@ -22,28 +29,21 @@ void ProxyRuleList::Parse(char* text, std::size_t size) {
   ForEachRuleToken({text, size}, [this, text](std::string_view token, std::size_t equals) {
     if (token.empty()) return;
     if (equals == std::string_view::npos) {
-      AddEntry(kDefaultKey, token);
+      static constexpr KeyHead kDefaultHead(kDefaultKey);
+      AddEntry(kDefaultHead, kDefaultKey, token);
       return;
     }
     const std::size_t key_size = equals;
     const std::string_view server = token.substr(key_size + 1);
     // "=server" and "key=" carry nothing usable; the host drops them silently too.
     if (key_size == 0 || server.empty()) return;
-    char* key = text + (token.data() - text);
-    FoldAsciiCapitals(key, key_size);
-    AddEntry({key, key_size}, server);
+    char* key = text + (token.data() - text);  // the same bytes, writable
+    AddEntry(FoldInPlace(key, key_size), {key, key_size}, server);
   });
 }
 
-ProxyRuleList::KeyHead::KeyHead(std::string_view key) : size(key.size()), bytes(0) {
-  const std::size_t count = key.size() < sizeof bytes ? key.size() : sizeof bytes;
-  for (std::size_t i = 0; i < count; ++i) {
-    bytes |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
-  }
-}
-
-void ProxyRuleList::AddEntry(std::string_view folded_key, std::string_view server) {
-  const KeyHead head(folded_key);
+void ProxyRuleList::AddEntry(const KeyHead& head, std::string_view folded_key,
+                             std::string_view server) {
   if (Find(head, folded_key) != nullptr) {
     errors_.append("\nDuplicate entry in rule list ").append(server).append(". \n");
     return;
@@ -54,6 +54,7 @@ void ProxyRuleList::AddEntry(std::string_view folded_key, std::string_view serve
   }
   if (flat_size_ < kFlatCapacity) {
     table_.entries[flat_size_++] = {head, folded_key, server};
+    flat_key_bits_ |= head.Bit();
     return;
   }
   for (std::size_t i = 0; i < flat_size_; ++i)
@@ -70,6 +71,7 @@ const std::string_view* ProxyRuleList::Find(const KeyHead& head, std::string_vie
     const auto it = spilled_.find(key);
     return it == spilled_.end() ? nullptr : &it->second;
   }
+  if ((flat_key_bits_ & head.Bit()) == 0) return nullptr;
   for (std::size_t i = 0; i < flat_size_; ++i) {
     const Entry& entry = table_.entries[i];
     if (entry.head == head && (head.size <= sizeof head.bytes || entry.key == key)) {

@@ -50,9 +50,19 @@ class ProxyRuleList {
   // Keys are compared by size and first eight bytes before anything else: rule-list keys are
   // short URL schemes, so most comparisons end there.
   struct KeyHead {
-    explicit KeyHead(std::string_view key);
+    constexpr explicit KeyHead(std::string_view key) : size(key.size()), bytes(0) {
+      for (std::size_t i = 0; i < size && i < sizeof bytes; ++i) {
+        bytes |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+      }
+    }
+    constexpr KeyHead(std::size_t key_size, std::uint64_t first_bytes)
+        : size(key_size), bytes(first_bytes) {}
     bool operator==(const KeyHead& other) const {
       return size == other.size && bytes == other.bytes;
+    }
+    // One bit of 64 for the key: a bit not in the table's set means the key is not there.
+    std::uint64_t Bit() const {
+      return std::uint64_t{1} << (((bytes ^ size) * 0x9e3779b97f4a7c15u) >> 58);
     }
     std::size_t size;
     std::uint64_t bytes;
@@ -70,12 +80,14 @@ class ProxyRuleList {
     Entry entries[kFlatCapacity];
   };
 
+  static KeyHead FoldInPlace(char* key, std::size_t size);
   void Parse(char* text, std::size_t size);
-  void AddEntry(std::string_view folded_key, std::string_view server);
+  void AddEntry(const KeyHead& head, std::string_view folded_key, std::string_view server);
   const std::string_view* Find(const KeyHead& head, std::string_view key) const;
 
   FlatTable table_;
   std::size_t flat_size_ = 0;
+  std::uint64_t flat_key_bits_ = 0;  // KeyHead::Bit() of every key in the flat table
   std::map<std::string_view, std::string_view> spilled_;  // every entry, once the table is full
   std::string errors_;
 };
