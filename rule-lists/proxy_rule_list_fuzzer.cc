@@ -39,7 +39,7 @@ void CheckParse(const std::string& text) {
         "parsing only lower-cases bytes in place");
   }
   std::map<std::string, std::string> entries;
-  list.ForEachEntry([&entries](std::string_view key, std::string_view server) {
+  list.ForEachEntry([&entries, &list](std::string_view key, std::string_view server) {
     Require(!key.empty() && !server.empty(), "key and server non-empty");
     for (const char c : key) {
       Require(c != '=' && !IsAsciiCapital(c) && !IsRuleSeparator(c),

@@ -46,9 +46,10 @@ napi_value NewStringUpToNul(napi_env env, std::string_view text) {
   return string;
 }
 
-// The answer object comes from a JavaScript object literal, made once per environment: a plain
-// object with the data properties "error" then "value", exactly what setting them one by one on
-// a new object gives, in a fraction of the time (keys cannot be kept between calls otherwise).
+// The answer object comes from a JavaScript object literal compiled once per environment: a
+// plain object with the data properties "error" then "value", as setting them one by one on a
+// new object gives, in well under half the time. (Node-API 8 keeps no references to strings, so
+// the property keys themselves cannot be kept from one call to the next.)
 constexpr char kResultFactorySource[] = "(function (error, value) { return { error, value }; })";
 
 struct RuleListEnvironment {
@@ -74,7 +75,7 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
   napi_env env = info.Env();
   if (info.Length() < 2) {
     ThrowArgumentError(env, kExpectedRulesAndUrl);
-    return info.Env().Null();
+    return Napi::Env(env).Null();
   }
   // A value that is not a string leaves Node-API's TypeError pending, so the call throws.
   TextBuffer rules;
@@ -83,7 +84,7 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
 
   const ServerChoiceInPlace choice(rules.data(), rules.size(), url.view());
 
-  const Napi::Function factory = ResultFactory(info.Env());
+  const Napi::Function factory = ResultFactory(env);
   if (factory.IsEmpty()) return Napi::Value();
   return factory.Call(
       {NewStringUpToNul(env, choice.errors()), NewStringUpToNul(env, choice.server())});
