@@ -1,5 +1,7 @@
 #include "rule-lists/proxy_rule_list.h"
 
+#include <cstring>
+
 #include "rule-lists/separator_scan.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -9,9 +11,26 @@ constexpr std::string_view kDefaultKey = "default";
 
 }  // namespace
 
-// ASCII only, byte by byte: a locale-aware fold could change other bytes of a non-ASCII key.
-// The same pass gathers the key's head.
-ProxyRuleList::KeyHead ProxyRuleList::FoldInPlace(char* key, std::size_t size) {
+// ASCII only: a locale-aware fold could change other bytes of a non-ASCII key. The same pass
+// gathers the key's head. A key of at most eight bytes with eight bytes to read from its start
+// (the rest of its token, and more) is folded as one word.
+ProxyRuleList::KeyHead ProxyRuleList::FoldInPlace(char* key, std::size_t size,
+                                                  std::size_t readable) {
+  if (size <= 8 && readable >= 8) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::uint64_t word;
+    std::memcpy(&word, key, 8);
+    const std::uint64_t low = word & ~kHigh;
+    // The high bit of each byte that is at least 'A', not above 'Z', and ASCII.
+    const std::uint64_t capitals =
+        (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & kHigh;
+    const std::uint64_t in_key =
+        size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+    word ^= (capitals & in_key) >> 2;  // moves each high bit to the case bit, 0x20
+    std::memcpy(key, &word, 8);
+    return KeyHead(size, word & in_key);
+  }
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(key[i]);
@@ -26,7 +45,7 @@ ProxyRuleList::KeyHead ProxyRuleList::FoldInPlace(char* key, std::size_t size) {
 ProxyRuleList::ProxyRuleList(char* text, std::size_t size) { Parse(text, size); }
 
 void ProxyRuleList::Parse(char* text, std::size_t size) {
-  ForEachRuleToken({text, size}, [this, text](std::string_view token, std::size_t equals) {
+  ForEachRuleToken({text, size}, [this, text, size](std::string_view token, std::size_t equals) {
     if (token.empty()) return;
     if (equals == std::string_view::npos) {
       static constexpr KeyHead kDefaultHead(kDefaultKey);
@@ -38,7 +57,7 @@ void ProxyRuleList::Parse(char* text, std::size_t size) {
     // "=server" and "key=" carry nothing usable; the host drops them silently too.
     if (key_size == 0 || server.empty()) return;
     char* key = text + (token.data() - text);  // the same bytes, writable
-    AddEntry(FoldInPlace(key, key_size), {key, key_size}, server);
+    AddEntry(FoldInPlace(key, key_size, text + size - key), {key, key_size}, server);
   });
 }
 
@@ -54,7 +73,7 @@ void ProxyRuleList::AddEntry(const KeyHead& head, std::string_view folded_key,
   }
   if (flat_size_ < kFlatCapacity) {
     table_.entries[flat_size_++] = {head, folded_key, server};
-    flat_key_bits_ |= head.Bit();
+    flat_key_bits_ |= head.bit;
     return;
   }
   for (std::size_t i = 0; i < flat_size_; ++i)
@@ -71,7 +90,7 @@ const std::string_view* ProxyRuleList::Find(const KeyHead& head, std::string_vie
     const auto it = spilled_.find(key);
     return it == spilled_.end() ? nullptr : &it->second;
   }
-  if ((flat_key_bits_ & head.Bit()) == 0) return nullptr;
+  if ((flat_key_bits_ & head.bit) == 0) return nullptr;
   for (std::size_t i = 0; i < flat_size_; ++i) {
     const Entry& entry = table_.entries[i];
     if (entry.head == head && (head.size <= sizeof head.bytes || entry.key == key)) {

@@ -50,22 +50,24 @@ class ProxyRuleList {
   // Keys are compared by size and first eight bytes before anything else: rule-list keys are
   // short URL schemes, so most comparisons end there.
   struct KeyHead {
-    constexpr explicit KeyHead(std::string_view key) : size(key.size()), bytes(0) {
-      for (std::size_t i = 0; i < size && i < sizeof bytes; ++i) {
-        bytes |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
-      }
-    }
+    constexpr explicit KeyHead(std::string_view key) : KeyHead(key.size(), FirstBytes(key)) {}
     constexpr KeyHead(std::size_t key_size, std::uint64_t first_bytes)
-        : size(key_size), bytes(first_bytes) {}
+        : size(key_size),
+          bytes(first_bytes),
+          bit(std::uint64_t{1} << (((first_bytes ^ key_size) * 0x9e3779b97f4a7c15u) >> 58)) {}
     bool operator==(const KeyHead& other) const {
       return size == other.size && bytes == other.bytes;
     }
-    // One bit of 64 for the key: a bit not in the table's set means the key is not there.
-    std::uint64_t Bit() const {
-      return std::uint64_t{1} << (((bytes ^ size) * 0x9e3779b97f4a7c15u) >> 58);
+    static constexpr std::uint64_t FirstBytes(std::string_view key) {
+      std::uint64_t first = 0;
+      for (std::size_t i = 0; i < key.size() && i < 8; ++i) {
+        first |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+      }
+      return first;
     }
     std::size_t size;
     std::uint64_t bytes;
+    std::uint64_t bit;  // one of 64, by the key: a bit not in the table's set is a key not there
   };
 
   struct Entry {
@@ -80,7 +82,7 @@ class ProxyRuleList {
     Entry entries[kFlatCapacity];
   };
 
-  static KeyHead FoldInPlace(char* key, std::size_t size);
+  static KeyHead FoldInPlace(char* key, std::size_t size, std::size_t readable);
   void Parse(char* text, std::size_t size);
   void AddEntry(const KeyHead& head, std::string_view folded_key, std::string_view server);
   const std::string_view* Find(const KeyHead& head, std::string_view key) const;

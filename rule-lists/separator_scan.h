@@ -119,21 +119,28 @@ void ForEachRuleToken(std::string_view text, Visit&& visit) {
     const std::uint64_t equals = masks.equals & valid;
     separator_before = masks.separators >> 63;
 
-    for (std::uint64_t events = starts | ends | equals; events != 0; events &= events - 1) {
-      const unsigned bit = internal::LowestSetBit(events);
-      const std::uint64_t at = std::uint64_t{1} << bit;
-      const std::size_t pos = base + bit;
-      if (starts & at) {
-        token_start = pos;
+    // A token's first '=' is looked for only once its end, or the chunk's, is known.
+    unsigned from = 0;  // where the open token starts in this chunk
+    const auto first_equals = [&](std::uint64_t below) {
+      const std::uint64_t candidates = equals & (~std::uint64_t{0} << from) & below;
+      if (token_equals == npos && candidates != 0) {
+        token_equals = base + internal::LowestSetBit(candidates) - token_start;
+      }
+    };
+    for (std::uint64_t bounds = starts | ends; bounds != 0; bounds &= bounds - 1) {
+      const unsigned bit = internal::LowestSetBit(bounds);
+      if ((starts >> bit) & 1) {
+        token_start = base + bit;
         token_equals = npos;
         in_token = true;
+        from = bit;
+        continue;
       }
-      if ((equals & at) && token_equals == npos) token_equals = pos - token_start;
-      if (ends & at) {
-        visit(text.substr(token_start, pos - token_start), token_equals);
-        in_token = false;
-      }
+      first_equals((std::uint64_t{1} << bit) - 1);
+      visit(text.substr(token_start, base + bit - token_start), token_equals);
+      in_token = false;
     }
+    if (in_token) first_equals(~std::uint64_t{0});
   }
   if (in_token) visit(text.substr(token_start), token_equals);
 }
