@@ -89,7 +89,7 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
       const fetched = await through(state.proxy.url, url);
       assert.equal(fetched.status, 200, `${label}: ${fetched.stderr}`);
       assert.equal(fetched.body, body);
-      t.diagnostic(`${label}: 200 in ${Math.round(fetched.seconds * 1000)} ms (curl sends its token with the first request; squid's 200 carries no final token)`);
+      t.diagnostic(`${label}: 200 in ${Math.round(fetched.seconds * 1000)} ms`);
       const method = url.startsWith('https:') ? 'CONNECT' : 'GET';
       const logged = state.proxy.accessLog().slice(before);
       const principal = `${state.realm.user}@${state.realm.realm}`;
