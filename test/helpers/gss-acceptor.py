@@ -8,13 +8,15 @@ serve PRINCIPAL
     initiator's principal and whether it asked for mutual authentication; a token the acceptor
     refuses gets 403 and the GSSAPI error; no token gets 401 "WWW-Authenticate: Negotiate".
 
-initiate URL SERVICE [TAMPER]
-    Starts a SPNEGO context with mutual authentication for SERVICE ("HTTP@host"), sends its
-    token to URL and feeds the final token back; TAMPER, a byte index (negative: from the end),
-    flips that byte of the final token first. Prints JSON: status, complete, and error when the
-    initiator refused the final token.
+initiate URL SERVICE [--no-mutual] [--tamper INDEX]
+    Starts a SPNEGO context with mutual authentication (--no-mutual: confidentiality only, the
+    first-leg function's request) for SERVICE
+    ("HTTP@host"), sends its token to URL and feeds the final token back; --tamper flips the byte
+    at INDEX (negative: from the end) of the final token first. Prints JSON: status, the body,
+    the final token's length, complete, and error when the initiator refused the final token.
 """
 
+import argparse
 import base64
 import http.client
 import http.server
@@ -26,6 +28,7 @@ import gssapi
 
 SPNEGO = gssapi.OID.from_int_seq('1.3.6.1.5.5.2')
 MUTUAL = gssapi.RequirementFlag.mutual_authentication
+CONFIDENTIALITY = gssapi.RequirementFlag.confidentiality
 
 
 def negotiate_token(header):
@@ -72,10 +75,10 @@ def serve(principal):
     server.serve_forever()
 
 
-def initiate(url, service, tamper=None):
+def initiate(url, service, mutual=True, tamper=None):
     target = gssapi.Name(service, gssapi.NameType.hostbased_service)
     context = gssapi.SecurityContext(name=target, mech=SPNEGO, usage='initiate',
-                                     flags=MUTUAL | gssapi.RequirementFlag.out_of_sequence_detection)
+                                     flags=MUTUAL if mutual else CONFIDENTIALITY)
     token = context.step()
     parts = urllib.parse.urlsplit(url)
     connection = http.client.HTTPConnection(parts.hostname, parts.port, timeout=30)
@@ -100,10 +103,16 @@ def initiate(url, service, tamper=None):
 
 
 if __name__ == '__main__':
-    command, *arguments = sys.argv[1:]
-    if command == 'serve':
-        serve(*arguments)
-    elif command == 'initiate':
-        initiate(arguments[0], arguments[1], int(arguments[2]) if len(arguments) > 2 else None)
+    parser = argparse.ArgumentParser()
+    commands = parser.add_subparsers(dest='command', required=True)
+    commands.add_parser('serve').add_argument('principal')
+    initiator = commands.add_parser('initiate')
+    initiator.add_argument('url')
+    initiator.add_argument('service')
+    initiator.add_argument('--no-mutual', dest='mutual', action='store_false')
+    initiator.add_argument('--tamper', type=int)
+    options = parser.parse_args()
+    if options.command == 'serve':
+        serve(options.principal)
     else:
-        sys.exit(f'unknown command {command}')
+        initiate(options.url, options.service, options.mutual, options.tamper)

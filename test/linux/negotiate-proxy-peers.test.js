@@ -107,8 +107,8 @@ describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || mis
   });
   after(() => state.acceptor?.close());
 
-  const initiate = (...tamper) => {
-    const run = spawnSync(PYTHON, [SCRIPT, 'initiate', state.acceptor.url, state.acceptor.service, ...tamper],
+  const initiate = (...options) => {
+    const run = spawnSync(PYTHON, [SCRIPT, 'initiate', state.acceptor.url, state.acceptor.service, ...options],
       { env: gssEnv(state.realm), encoding: 'utf8', timeout: 30000 });
     assert.equal(run.status, 0, run.stderr);
     return JSON.parse(run.stdout);
@@ -118,18 +118,26 @@ describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || mis
   test('its final token completes a SPNEGO initiator that asked for mutual authentication', (t) => {
     const started = Date.now();
     const result = initiate();
-    t.diagnostic(`initiator round trip (token, final token, verification): ${Date.now() - started} ms`);
+    t.diagnostic(`initiator round trip (token, final token of ${result.finalTokenLength} bytes, verification): ${Date.now() - started} ms`);
     assert.deepEqual(result.body, { principal: principal(), mutual: true });
     assert.equal(result.status, 200);
     assert.equal(result.error, undefined);
     assert.equal(result.complete, true);
     // An AP-REP inside the SPNEGO answer, not the bare accept-completed of about 20 bytes.
     assert.ok(result.finalTokenLength > 60, `final token of ${result.finalTokenLength} bytes`);
+
+    // Asked for without mutual authentication, the acceptor says so and has little to send.
+    const plain = initiate('--no-mutual');
+    assert.deepEqual(plain.body, { principal: principal(), mutual: false });
+    assert.equal(plain.complete, true);
+    t.diagnostic(`final token without mutual authentication: ${plain.finalTokenLength} bytes`);
+    assert.ok(plain.finalTokenLength < result.finalTokenLength,
+      `${plain.finalTokenLength} bytes without, ${result.finalTokenLength} with mutual authentication`);
   });
 
   test('a final token with any flipped byte is refused by the initiator', () => {
     for (const index of ['0', '20', '-1']) {
-      const result = initiate(index);
+      const result = initiate(`--tamper=${index}`);
       assert.equal(result.status, 200);
       assert.equal(result.complete, false, `byte ${index}`);
       assert.match(result.error, /./, `byte ${index}`);
