@@ -49,17 +49,6 @@ function freeTcpPort() {
   });
 }
 
-function accepts(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once('error', () => resolve(false));
-  });
-}
-
 // Root's squid runs as EFFECTIVE_USER, which must own its folder; anyone else's squid stays itself.
 function effectiveOwner() {
   if (process.getuid() !== 0) return null;
@@ -76,6 +65,7 @@ cache_log ${dir}/cache.log
 access_log stdio:${dir}/access.log squid
 coredump_dir ${dir}
 netdb_filename none
+dns_nameservers 127.0.0.1
 pinger_enable off
 cache deny all
 shutdown_lifetime 0 seconds
@@ -124,8 +114,11 @@ async function startSquid(realm) {
     fs.rmSync(dir, { recursive: true, force: true });
   };
 
+  // Ready once it says so: a probe connection would leave a line of its own in the access log.
+  const listening = () => log('cache.log').split('\n').some((line) =>
+    line.includes('Accepting HTTP Socket connections') && line.includes(`local=127.0.0.1:${port} `));
   const started = Date.now();
-  while (!(await accepts(port))) {
+  while (!listening()) {
     if (squid.exitCode !== null || Date.now() - started > 20000) {
       const why = `${Buffer.concat(output)}${log('cache.log')}`;
       await close();
