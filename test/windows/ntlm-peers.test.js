@@ -38,17 +38,56 @@ describe('NTLM server helper against published vectors', () => {
     }
   });
 
+  // The worked example's client blob: version 1.1, zero time, client challenge 0xaa * 8, and the
+  // target information NetBIOS domain "Domain", NetBIOS computer "Server".
+  const exampleBlob = Buffer.concat([hex('0101000000000000 0000000000000000 aaaaaaaaaaaaaaaa 00000000'),
+    hex('02000c00 44006f006d00610069006e00 01000c00 530065007200760065007200 00000000'), Buffer.alloc(4)]);
+  const exampleChallenge = hex('0123456789abcdef');
+  const exampleProof = hex('68cd0ab851e51c96aabc927bebef6a1c');
+
   test('the NTLMv2 worked example: NT hash, NTLMv2 hash and NTProofStr of User, Domain, Password', () => {
     assert.equal(ntlm.ntHash('Password').toString('hex'), 'a4f49c406510bdcab6824ee7c30fd852');
     const key = ntlm.ntlmv2Hash('Password', 'User', 'Domain');
     assert.equal(key.toString('hex'), '0c868a403bfd7a93a3001ef22ef02e3f');
-    // The example's client blob: version 1.1, zero time, client challenge 0xaa * 8, and the
-    // target information NetBIOS domain "Domain", NetBIOS computer "Server".
-    const targetInfo = hex(`02000c00 44006f006d00610069006e00 01000c00 530065007200760065007200 00000000`);
-    const blob = Buffer.concat([hex('0101000000000000 0000000000000000 aaaaaaaaaaaaaaaa 00000000'),
-      targetInfo, Buffer.alloc(4)]);
-    const serverChallenge = hex('0123456789abcdef');
-    assert.equal(ntlm.ntProofStr(key, serverChallenge, blob).toString('hex'), '68cd0ab851e51c96aabc927bebef6a1c');
+    assert.deepEqual(ntlm.ntProofStr(key, exampleChallenge, exampleBlob), exampleProof);
+  });
+
+  test('an authenticate message carrying the example\'s response verifies by its own names', () => {
+    // Type 3 in Unicode: the five fields, then flags, then the payload in field order.
+    const authenticate = ({ domain, user, nt = Buffer.concat([exampleProof, exampleBlob]) }) => {
+      const payload = [Buffer.alloc(24), nt, Buffer.from(domain, 'utf16le'),
+        Buffer.from(user, 'utf16le'), Buffer.from('COMPUTER', 'utf16le'), Buffer.alloc(0)];
+      const header = Buffer.alloc(64);
+      Buffer.from('NTLMSSP\0', 'latin1').copy(header);
+      header.writeUInt32LE(3, 8);
+      let offset = header.length;
+      payload.forEach((data, i) => {
+        header.writeUInt16LE(data.length, 12 + i * 8);
+        header.writeUInt16LE(data.length, 14 + i * 8);
+        header.writeUInt32LE(offset, 16 + i * 8);
+        offset += data.length;
+      });
+      header.writeUInt32LE(ntlm.Flags.UNICODE | ntlm.Flags.NTLM | ntlm.Flags.EXTENDED_SESSIONSECURITY, 60);
+      return Buffer.concat([header, ...payload]);
+    };
+    // The user name counts in any case, the domain only as the response was made with.
+    const CASES = [
+      ['the example itself', { domain: 'Domain', user: 'User' }, 'Password', true],
+      ['the user name upper-cased', { domain: 'Domain', user: 'USER' }, 'Password', true],
+      ['the domain upper-cased', { domain: 'DOMAIN', user: 'User' }, 'Password', false],
+      ['the password in lower case', { domain: 'Domain', user: 'User' }, 'password', false],
+      // A 24-byte answer is NTLMv1's, which this server never accepts.
+      ['an NTLMv1 response', { domain: 'Domain', user: 'User', nt: Buffer.alloc(24, 0x11) }, 'Password', false],
+    ];
+    for (const [label, fields, password, valid] of CASES) {
+      const result = ntlm.verifyAuthenticate(authenticate(fields), { serverChallenge: exampleChallenge, password });
+      assert.equal(result.valid, valid, label);
+      assert.equal(result.user, fields.user, label);
+      assert.equal(result.workstation, 'COMPUTER', label);
+    }
+    const example = ntlm.verifyAuthenticate(authenticate({ domain: 'Domain', user: 'User' }),
+      { serverChallenge: exampleChallenge, password: 'Password' });
+    assert.equal(example.clientTargetInfo.get(ntlm.AvId.NB_COMPUTER).toString('utf16le'), 'Server');
   });
 
   test('malformed messages are refused with a clear error', () => {
