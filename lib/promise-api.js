@@ -7,6 +7,9 @@ const { failureError } = require('./failures');
 const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
+const { negotiateContextFactory } = require('./negotiate-context');
+const { spnFactory } = require('./spn');
+const { negotiateProxyFactory } = require('./negotiate-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -59,7 +62,15 @@ function createPromiseApi(native) {
     return serverChoice(native.GetServerURLFromRules(rules, input), input);
   }
 
-  return { proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl };
+  const additions = () => nativeAdditions(native);
+  const createNegotiateContext = negotiateContextFactory(additions);
+  const spnForProxy = spnFactory(additions);
+  const requestThroughNegotiateProxy = negotiateProxyFactory(createNegotiateContext, spnForProxy);
+
+  return {
+    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+  };
 }
 
 module.exports = { createPromiseApi };

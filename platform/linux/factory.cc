@@ -2,6 +2,7 @@
 #include "platform/linux/environment_registry.h"
 #include "platform/linux/environment_winhttp.h"
 #include "platform/linux/fd_events.h"
+#include "platform/linux/getaddrinfo_name_lookup.h"
 #include "platform/linux/gssapi_sspi.h"
 #include "platform/linux/locale_environment.h"
 #include "platform/linux/netlink_address_change.h"
@@ -33,6 +34,7 @@ struct LinuxBackends {
   linux_backend::GssapiSspi sspi;
   portable::Base64Lines binary_to_string;
   portable::WorkerPool work_queue;
+  linux_backend::GetaddrinfoNameLookup name_lookup;
 };
 
 }  // namespace
@@ -46,7 +48,7 @@ Services& System() {
                            backend.winhttp,        backend.registry,
                            backend.language,       backend.certificate_stores,
                            backend.sspi,           backend.binary_to_string,
-                           backend.work_queue};
+                           backend.work_queue,     backend.name_lookup};
   return services;
 }
 
