@@ -84,6 +84,9 @@ function exchange(socket, options) {
       return;
     }
     const request = http.request({ ...options, createConnection: () => socket });
+    // The connection is handed back once the request has closed; that may come before a
+    // promise reaction to the body's end runs.
+    const closed = new Promise((resolveClose) => request.once('close', resolveClose));
     request.once('error', reject);
     request.once('connect', (response, tunnel, head) => {
       if (response.statusCode === 200) {
@@ -94,10 +97,7 @@ function exchange(socket, options) {
       drainConnectBody(tunnel, head, length).then(() => resolve({ response, body: Buffer.alloc(0) }), reject);
     });
     request.once('response', (response) => {
-      readBody(response).then((body) => {
-        // The connection is handed back once the request is done with it.
-        request.once('close', () => resolve({ response, body }));
-      }, reject);
+      Promise.all([readBody(response), closed]).then(([body]) => resolve({ response, body }), reject);
     });
     request.end(options.body);
   });
