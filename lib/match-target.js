@@ -58,4 +58,4 @@ function createListCache(parse) {
   };
 }
 
-module.exports = { requireString, matchTarget, isDottedQuad, createListCache, LIST_CACHE_LIMIT };
+module.exports = { requireString, matchTarget, createListCache, LIST_CACHE_LIMIT };
