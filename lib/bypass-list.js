@@ -33,7 +33,7 @@ const { requireString, matchTarget, createListCache } = require('./match-target'
 const SEPARATORS = /[;\s]+/;
 const SCHEME_PREFIX = /^([a-z][a-z0-9+.-]*):\/\//;
 
-// { host, wildcard, scheme, port } or null; host without brackets, port 0 for any port.
+// { shape, text, scheme, port } or null; text without brackets, port 0 for any port.
 function parseEntry(entry) {
   let rest = entry;
   let scheme = null;
@@ -60,10 +60,18 @@ function parseEntry(entry) {
     }
   }
   if (portText && !/^\d{1,5}$/.test(portText)) return null;
-  const wildcard = host.includes('*');
-  if (host.includes(':') && !wildcard) host = canonicalIPv6(host);
+  const stars = host.split('*').length - 1;
+  if (host.includes(':') && stars === 0) host = canonicalIPv6(host);
   if (!host) return null;
-  return { host, wildcard, scheme, port: portText ? Number(portText) : 0 };
+  return { ...hostPattern(host, stars), scheme, port: portText ? Number(portText) : 0 };
+}
+
+// The common shapes ("*.corp", "10.*", a plain name) need no general wildcard walk.
+function hostPattern(host, stars) {
+  if (stars === 0) return { shape: 'exact', text: host };
+  if (stars === 1 && host.startsWith('*')) return { shape: 'suffix', text: host.slice(1) };
+  if (stars === 1 && host.endsWith('*')) return { shape: 'prefix', text: host.slice(0, -1) };
+  return { shape: 'wildcard', text: host };
 }
 
 // The URL parser's own spelling, so "[0:0::1]" and "[::1]" are one entry; '' if not an address.
@@ -123,10 +131,17 @@ function isLoopback({ host, kind }) {
   return host === 'localhost';
 }
 
+function hostMatches({ shape, text }, host) {
+  if (shape === 'exact') return host === text;
+  if (shape === 'suffix') return host.endsWith(text);
+  if (shape === 'prefix') return host.startsWith(text);
+  return wildcardMatches(text, host);
+}
+
 function entryMatches(entry, target) {
   if (entry.scheme !== null && entry.scheme !== target.scheme) return false;
   if (entry.port !== 0 && entry.port !== target.port) return false;
-  return entry.wildcard ? wildcardMatches(entry.host, target.host) : entry.host === target.host;
+  return hostMatches(entry, target.host);
 }
 
 function matchesBypassList(list, url) {
@@ -136,7 +151,8 @@ function matchesBypassList(list, url) {
   const parsed = parsedList(list);
   if (parsed.loopback && isLoopback(target)) return true;
   if (parsed.local && target.kind === 'name' && target.host !== '' && !target.host.includes('.')) return true;
-  return parsed.entries.some((entry) => entryMatches(entry, target));
+  for (const entry of parsed.entries) if (entryMatches(entry, target)) return true;
+  return false;
 }
 
 module.exports = { matchesBypassList };

@@ -23,10 +23,17 @@ function requireString(value, name) {
   throw error;
 }
 
-// { scheme: 'http', host, port, kind: 'name' | 'ipv4' | 'ipv6' }. The host is lower case (as
-// the URL parser leaves it) and an IPv6 address loses its brackets. new URL throws the
-// ERR_INVALID_URL TypeError for text it cannot parse.
+// { scheme: 'http', host, port, kind: 'name' | 'ipv4' | 'ipv6' }, as the URL parser reads the
+// URL: the host lower case, IPv4 in dotted decimal, IPv6 in its shortest form without brackets,
+// the port filled in from the scheme. new URL throws the ERR_INVALID_URL TypeError for text it
+// cannot parse. The object is reused from call to call (the matchers never keep it).
+const target = { scheme: '', host: '', port: 0, kind: 'name' };
+
 function matchTarget(url) {
+  return scanSimpleURL(url) || parsedTarget(url);
+}
+
+function parsedTarget(url) {
   const parsed = new URL(url);
   let host = parsed.hostname;
   let kind = 'name';
@@ -36,13 +43,98 @@ function matchTarget(url) {
   } else if (isDottedQuad(host)) {
     kind = 'ipv4';
   }
-  const port = parsed.port ? Number(parsed.port) : DEFAULT_PORTS[parsed.protocol] ?? 0;
-  return { scheme: parsed.protocol.slice(0, -1), host, port, kind };
+  target.scheme = parsed.protocol.slice(0, -1);
+  target.host = host;
+  target.port = parsed.port ? Number(parsed.port) : DEFAULT_PORTS[parsed.protocol] ?? 0;
+  target.kind = kind;
+  return target;
 }
+
+// The URL parser's result without its cost, for the URLs nearly every caller passes: a special
+// scheme in lower case, "://", a host of lower-case letters, digits, dots and hyphens and an
+// optional port. Anything else (user names, upper case, percent signs, IPv6, punycode, numbers
+// the parser would rewrite as an address) is left to the parser: null.
+function scanSimpleURL(url) {
+  const scheme = specialScheme(url);
+  if (scheme === null) return null;
+  const hostStart = scheme.prefix.length;
+  let at = hostStart;
+  let label = hostStart;
+  let lastLabel = hostStart;
+  for (; at < url.length; at += 1) {
+    const code = url.charCodeAt(at);
+    if (code === 0x2e) {
+      if (at > label) lastLabel = label;
+      label = at + 1;
+    } else if (code === 0x2d) {
+      if (at === label + 3 && url.startsWith('xn-', label)) return null; // punycode: the parser checks it
+    } else if (!((code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39))) {
+      break;
+    }
+  }
+  const hostEnd = at;
+  if (hostEnd === hostStart) return null;
+  if (hostEnd > label) lastLabel = label;
+  let port = 0;
+  if (url.charCodeAt(at) === 0x3a) {
+    for (at += 1; at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39; at += 1) {
+      port = port * 10 + url.charCodeAt(at) - 0x30;
+      if (port > 65535) return null;
+    }
+  }
+  if (at < url.length && !endsAuthority(url.charCodeAt(at))) return null;
+  const host = url.slice(hostStart, hostEnd);
+  // A host whose last label (a trailing dot aside) starts with a digit is an address to the
+  // parser, which rewrites every form but the canonical one.
+  const code = url.charCodeAt(lastLabel);
+  const numeric = code >= 0x30 && code <= 0x39;
+  if (numeric && !isCanonicalDottedQuad(url, hostStart, hostEnd)) return null;
+  target.scheme = scheme.name;
+  target.host = host;
+  target.port = port || scheme.port;
+  target.kind = numeric ? 'ipv4' : 'name';
+  return target;
+}
+
+const SPECIAL_SCHEMES = Object.entries(DEFAULT_PORTS).map(([protocol, port]) => ({
+  prefix: `${protocol}//`,
+  name: protocol.slice(0, -1),
+  port,
+}));
+
+function specialScheme(url) {
+  for (const scheme of SPECIAL_SCHEMES) if (url.startsWith(scheme.prefix)) return scheme;
+  return null;
+}
+
+// What ends a host for these schemes: a path (either slash), a query or a fragment.
+const endsAuthority = (code) => code === 0x2f || code === 0x5c || code === 0x3f || code === 0x23;
 
 // The URL parser writes every IPv4 form as four decimal numbers, so this is all the check needs.
 function isDottedQuad(host) {
   return /^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host);
+}
+
+// Four numbers from 0 to 255 without leading zeros, between start and end of text.
+function isCanonicalDottedQuad(text, start, end) {
+  let parts = 0;
+  let digits = 0;
+  let value = 0;
+  for (let at = start; at <= end; at += 1) {
+    const code = at < end ? text.charCodeAt(at) : 0x2e;
+    if (code === 0x2e) {
+      if (digits === 0 || value > 255 || (digits > 1 && text.charCodeAt(at - digits) === 0x30)) return false;
+      parts += 1;
+      digits = 0;
+      value = 0;
+    } else if (code >= 0x30 && code <= 0x39 && digits < 3) {
+      value = value * 10 + code - 0x30;
+      digits += 1;
+    } else {
+      return false;
+    }
+  }
+  return parts === 4;
 }
 
 function createListCache(parse) {
@@ -58,4 +150,4 @@ function createListCache(parse) {
   };
 }
 
-module.exports = { requireString, matchTarget, createListCache, LIST_CACHE_LIMIT };
+module.exports = { requireString, matchTarget, parsedTarget, createListCache, LIST_CACHE_LIMIT };

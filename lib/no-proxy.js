@@ -95,10 +95,13 @@ function matchesNoProxy(list, url) {
   if (parsed.all) return true;
   if (target.kind === 'ipv4') {
     const address = parseIPv4(target.host);
-    return parsed.ipv4.some((range) => ipv4Matches(address, range));
+    for (const range of parsed.ipv4) if (ipv4Matches(address, range)) return true;
+    return false;
   }
   const host = target.kind === 'name' && target.host.endsWith('.') ? target.host.slice(0, -1) : target.host;
-  return host !== '' && parsed.names.some((entry) => nameMatches(host, entry));
+  if (host === '') return false;
+  for (const entry of parsed.names) if (nameMatches(host, entry)) return true;
+  return false;
 }
 
 module.exports = { matchesNoProxy };

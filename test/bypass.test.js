@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { matchesBypassList } = require('../lib/bypass-list');
 const { matchesNoProxy } = require('../lib/no-proxy');
-const { LIST_CACHE_LIMIT } = require('../lib/match-target');
+const { LIST_CACHE_LIMIT, matchTarget, parsedTarget } = require('../lib/match-target');
 
 // [bypass list, URL, bypassed]
 const WINDOWS_MEANING = [
@@ -82,5 +82,31 @@ test('answers stay right when the cache of parsed lists overflows and parses a l
       assert.equal(matchesNoProxy(list, `http://a.host${i}.test/`), true, `round ${round}, ${list}`);
       assert.equal(matchesNoProxy(list, `http://host${i + 1}.test/`), false, `round ${round}, ${list}`);
     }
+  }
+});
+
+// The matchers read common URLs with a scan of their own and leave the rest to new URL: the
+// scan must answer as the parser does, or leave the URL to it.
+const URL_FORMS = [
+  'https://intranet.corp.example:8443/app', 'http://a.corp', 'http://a.corp:/', 'http://a.corp:0080/',
+  'http://a.corp:65536/', 'http://a.corp:8080x/', 'http://a.corp?q', 'http://a.corp#f', 'http://a.corp\\p',
+  'http://a.corp\t/', 'http://a..b/', 'http://a.b.c.', 'http://-a-/', 'http://a_b/', 'HTTP://A.CORP/',
+  'ws://w:81/', 'wss://w/', 'ftp://f/', 'file://f/x', 'foo://f/', 'http:///x', 'http://./', 'http://u@a.corp/',
+  'http://xn--nxasmq6b/', 'http://a.xn--nxasmq6b/', 'http://axn--b/', 'http://a.xn--zz/',
+  'http://1.2.3.4:8080', 'http://1.2.3.4./', 'http://255.255.255.255/', 'http://1.2.3/', 'http://01.2.3.4/',
+  'http://1.2.3.04/', 'http://0x7f.1/', 'http://256.1.1.1/', 'http://1.2.3.4.5/', 'http://a.123/',
+  'http://a.09/', 'http://a.0x1/', 'http://a.1b/', 'http://1a.b/', 'http://a.1./', 'http://[::1]:8080/',
+];
+
+test('the URL scan reads each URL as the URL parser does, or leaves it to the parser', async (t) => {
+  const read = (reader, url) => {
+    try {
+      return { ...reader(url) };
+    } catch (error) {
+      return error.code;
+    }
+  };
+  for (const url of URL_FORMS) {
+    await t.test(JSON.stringify(url), () => assert.deepEqual(read(matchTarget, url), read(parsedTarget, url)));
   }
 });
