@@ -26,8 +26,11 @@
 // - the implicit loopback bypass covers "localhost", 127.0.0.0/8 and ::1, and applies to every
 //   list, the empty one included, unless "<-loopback>" is in it;
 // - "<local>" matches host names without a period, never an IP literal;
+// - international names compare in their ASCII form, so "bücher.example" and
+//   "xn--bcher-kva.example" are one name (WinHTTP compares the two spellings as text);
 // - entries that cannot be read (an unknown "<token>", a port that is not a number) are ignored.
 
+const { domainToASCII } = require('node:url');
 const { requireString, matchTarget, createListCache } = require('./match-target');
 
 const SEPARATORS = /[;\s]+/;
@@ -62,6 +65,7 @@ function parseEntry(entry) {
   if (portText && !/^\d{1,5}$/.test(portText)) return null;
   const stars = host.split('*').length - 1;
   if (host.includes(':') && stars === 0) host = canonicalIPv6(host);
+  else if (/[^\x00-\x7f]/.test(host)) host = asciiName(host);
   if (!host) return null;
   return { ...hostPattern(host, stars), scheme, port: portText ? Number(portText) : 0 };
 }
@@ -72,6 +76,15 @@ function hostPattern(host, stars) {
   if (stars === 1 && host.startsWith('*')) return { shape: 'suffix', text: host.slice(1) };
   if (stars === 1 && host.endsWith('*')) return { shape: 'prefix', text: host.slice(0, -1) };
   return { shape: 'wildcard', text: host };
+}
+
+// URLs carry international names in their ASCII form ("xn--"), so entries are read in it too;
+// a label holding a wildcard, or one that has no ASCII form, stays as written.
+function asciiName(host) {
+  return host
+    .split('.')
+    .map((label) => (label.includes('*') ? label : domainToASCII(label) || label))
+    .join('.');
 }
 
 // The URL parser's own spelling, so "[0:0::1]" and "[::1]" are one entry; '' if not an address.

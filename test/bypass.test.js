@@ -40,6 +40,10 @@ const WINDOWS_MEANING = [
   ['', 'http://localhost.corp/', false],
   ['', 'http://a.corp/', false],
   ['', 'http://0x7f.1/', true],
+  ['bücher.example', 'http://xn--bcher-kva.example/', true],
+  ['xn--bcher-kva.example', 'http://BÜCHER.example/', true],
+  ['*.bücher.example', 'http://www.bücher.example/', true],
+  ['*ü*.example', 'http://bücher.example/', false],
 ];
 
 test('matchesBypassList reads a list as Windows documents it', async (t) => {

@@ -80,6 +80,9 @@ const ROWS = [
   ['FE80::1', 'http://[fe80::1]/'],
   ['.::1', 'http://[::1]/'],
   ['a.test\nb.test', 'http://b.test/'],
+  ['bücher.example', 'http://bücher.example/'],
+  ['xn--bcher-kva.example', 'http://bücher.example/'],
+  ['example', 'http://www.bücher.example/'],
 ];
 
 function listen(server) {
@@ -114,7 +117,8 @@ test('matchesNoProxy agrees with curl on every row', { skip }, async (t) => {
     proxy.close();
     direct.close();
   });
-  const env = { PATH: process.env.PATH, http_proxy: `http://127.0.0.1:${proxy.address().port}` };
+  // A UTF-8 locale lets curl read non-ASCII host names (IDN).
+  const env = { PATH: process.env.PATH, LC_ALL: 'C.UTF-8', http_proxy: `http://127.0.0.1:${proxy.address().port}` };
   const connectTo = `::127.0.0.1:${direct.address().port}`;
   const answers = await Promise.all(
     ROWS.map(([noProxy, url]) =>

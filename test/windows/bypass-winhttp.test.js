@@ -45,6 +45,7 @@ const AGREED = [
   ['127.0.0.1', 'http://127.0.0.1/'],
   ['10.1.2.3', 'http://10.1.2.3/'],
   ['10.1.2.3', 'http://10.1.2.4/'],
+  ['bücher.example', 'http://bücher.example/'],
 ];
 
 // [bypass list, URL, bypassed as Windows documents it]: rows where Wine 8's WinHTTP departs
