@@ -2,11 +2,14 @@
 
 // The bypass matchers in JavaScript (lib/) against their C++ contender reached through Node-API
 // (bench/bypass_matchers_native.cc), on typical lists: calls per second, medians of interleaved
-// rounds, and the ratio. Run: node bench/bypass-matchers.js [rounds] [calls per round]
+// rounds, and the ratio; then the JavaScript heap each call leaves behind, which should be none
+// once a list is parsed. Run: node bench/bypass-matchers.js [rounds] [calls per round]
 // The contender is built into build-bench/ on first use (cmake, PROXY_RESOLVER_BENCH=ON).
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const v8 = require('node:v8');
+const vm = require('node:vm');
 const { matchesBypassList } = require('../lib/bypass-list');
 const { matchesNoProxy } = require('../lib/no-proxy');
 
@@ -51,6 +54,22 @@ function timeRound(matches, list) {
   return seconds;
 }
 
+// The fewest heap bytes a call leaves, over a few batches too small to start a collection. The
+// first batch is not counted: its figure stays high while the code is still being optimised.
+function heapBytesPerCall(matches, list, urls) {
+  v8.setFlagsFromString('--expose-gc');
+  const gc = vm.runInNewContext('gc');
+  const calls = 20000;
+  let fewest = Infinity;
+  for (let batch = 0; batch < 6; batch += 1) {
+    gc();
+    const before = process.memoryUsage().heapUsed;
+    for (let i = 0; i < calls; i += 1) matches(list, urls[i % urls.length]);
+    if (batch > 0) fewest = Math.min(fewest, (process.memoryUsage().heapUsed - before) / calls);
+  }
+  return fewest;
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const perSecond = (seconds) => `${((callsPerRound / seconds) / 1e6).toFixed(2)} M calls/s`;
 
@@ -73,4 +92,10 @@ for (const [name, list] of CASES) {
   const line = medians.map(([label, seconds]) => `${label} ${perSecond(seconds)}`).join(', ');
   const ratio = medians.length === 2 ? `; C++ takes ${(medians[1][1] / medians[0][1]).toFixed(2)}× the JavaScript time` : '';
   console.log(`${name}: ${line}${ratio} (median of ${rounds} rounds of ${callsPerRound} calls)`);
+}
+// URLs in the common form are read in place; the IPv6 one goes through new URL.
+const inPlace = URLS.filter((url) => !url.includes('['));
+for (const [name, list] of CASES) {
+  const bytes = (urls) => heapBytesPerCall(js[name], list, urls).toFixed(1);
+  console.log(`${name}: heap bytes per call ${bytes(inPlace)} for URLs read in place, ${bytes(URLS)} with the IPv6 one`);
 }

@@ -31,7 +31,15 @@
 // - entries that cannot be read (an unknown "<token>", a port that is not a number) are ignored.
 
 const { domainToASCII } = require('node:url');
-const { requireString, matchTarget, createListCache } = require('./match-target');
+const {
+  requireString,
+  matchTarget,
+  hostLength,
+  hostIs,
+  hostStartsWith,
+  hostEndsWith,
+  createListCache,
+} = require('./match-target');
 
 const SEPARATORS = /[;\s]+/;
 const SCHEME_PREFIX = /^([a-z][a-z0-9+.-]*):\/\//;
@@ -111,14 +119,14 @@ function parseBypassList(text) {
 
 const parsedList = createListCache(parseBypassList);
 
-// "*" matches any run of characters, dots included. Backtracks to the last star only, which is
-// enough for a pattern whose only special character is the star.
-function wildcardMatches(pattern, text) {
+// "*" matches any run of characters, dots included, of the host text[start, end). Backtracks
+// to the last star only, which is enough for a pattern whose only special character is the star.
+function wildcardMatches(pattern, { text, start, end }) {
   let p = 0;
-  let t = 0;
+  let t = start;
   let star = -1;
-  let resume = 0;
-  while (t < text.length) {
+  let resume = start;
+  while (t < end) {
     if (p < pattern.length && pattern.charCodeAt(p) === 0x2a) {
       star = p;
       p += 1;
@@ -138,23 +146,30 @@ function wildcardMatches(pattern, text) {
   return p === pattern.length;
 }
 
-function isLoopback({ host, kind }) {
-  if (kind === 'ipv4') return host.startsWith('127.');
-  if (kind === 'ipv6') return host === '::1';
-  return host === 'localhost';
+function isLoopback(target) {
+  if (target.kind === 'ipv4') return hostStartsWith('127.', target);
+  if (target.kind === 'ipv6') return hostIs('::1', target);
+  return hostIs('localhost', target);
 }
 
-function hostMatches({ shape, text }, host) {
-  if (shape === 'exact') return host === text;
-  if (shape === 'suffix') return host.endsWith(text);
-  if (shape === 'prefix') return host.startsWith(text);
-  return wildcardMatches(text, host);
+// "<local>": a name, not an address, without a period.
+function isLocalName(target) {
+  if (target.kind !== 'name' || hostLength(target) === 0) return false;
+  const dot = target.text.indexOf('.', target.start);
+  return dot < 0 || dot >= target.end;
+}
+
+function hostMatches({ shape, text }, target) {
+  if (shape === 'exact') return hostIs(text, target);
+  if (shape === 'suffix') return hostEndsWith(text, target);
+  if (shape === 'prefix') return hostStartsWith(text, target);
+  return wildcardMatches(text, target);
 }
 
 function entryMatches(entry, target) {
   if (entry.scheme !== null && entry.scheme !== target.scheme) return false;
   if (entry.port !== 0 && entry.port !== target.port) return false;
-  return hostMatches(entry, target.host);
+  return hostMatches(entry, target);
 }
 
 function matchesBypassList(list, url) {
@@ -163,7 +178,7 @@ function matchesBypassList(list, url) {
   const target = matchTarget(url);
   const parsed = parsedList(list);
   if (parsed.loopback && isLoopback(target)) return true;
-  if (parsed.local && target.kind === 'name' && target.host !== '' && !target.host.includes('.')) return true;
+  if (parsed.local && isLocalName(target)) return true;
   for (const entry of parsed.entries) if (entryMatches(entry, target)) return true;
   return false;
 }

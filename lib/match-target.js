@@ -1,7 +1,8 @@
 'use strict';
 
 // What both bypass matchers need to know about a URL and their arguments: the checked string
-// arguments, the URL's host in one canonical form, and a small cache of parsed lists.
+// arguments, the URL's host in one canonical form, and a small cache of parsed lists. A URL in
+// the common form is read in place, so a call allocates nothing.
 
 const DEFAULT_PORTS = { 'http:': 80, 'https:': 443, 'ws:': 80, 'wss:': 443, 'ftp:': 21 };
 
@@ -23,11 +24,12 @@ function requireString(value, name) {
   throw error;
 }
 
-// { scheme: 'http', host, port, kind: 'name' | 'ipv4' | 'ipv6' }, as the URL parser reads the
-// URL: the host lower case, IPv4 in dotted decimal, IPv6 in its shortest form without brackets,
-// the port filled in from the scheme. new URL throws the ERR_INVALID_URL TypeError for text it
-// cannot parse. The object is reused from call to call (the matchers never keep it).
-const target = { scheme: '', host: '', port: 0, kind: 'name' };
+// { scheme: 'http', text, start, end, port, kind: 'name' | 'ipv4' | 'ipv6' }, as the URL parser
+// reads the URL: the host, text.slice(start, end), in lower case, IPv4 in dotted decimal, IPv6
+// in its shortest form without brackets; the port filled in from the scheme. new URL throws the
+// ERR_INVALID_URL TypeError for text it cannot parse. The object is reused from call to call
+// (the matchers never keep it).
+const target = { scheme: '', text: '', start: 0, end: 0, port: 0, kind: 'name' };
 
 function matchTarget(url) {
   return scanSimpleURL(url) || parsedTarget(url);
@@ -44,7 +46,9 @@ function parsedTarget(url) {
     kind = 'ipv4';
   }
   target.scheme = parsed.protocol.slice(0, -1);
-  target.host = host;
+  target.text = host;
+  target.start = 0;
+  target.end = host.length;
   target.port = parsed.port ? Number(parsed.port) : DEFAULT_PORTS[parsed.protocol] ?? 0;
   target.kind = kind;
   return target;
@@ -83,14 +87,15 @@ function scanSimpleURL(url) {
     }
   }
   if (at < url.length && !endsAuthority(url.charCodeAt(at))) return null;
-  const host = url.slice(hostStart, hostEnd);
   // A host whose last label (a trailing dot aside) starts with a digit is an address to the
   // parser, which rewrites every form but the canonical one.
   const code = url.charCodeAt(lastLabel);
   const numeric = code >= 0x30 && code <= 0x39;
   if (numeric && !isCanonicalDottedQuad(url, hostStart, hostEnd)) return null;
   target.scheme = scheme.name;
-  target.host = host;
+  target.text = url;
+  target.start = hostStart;
+  target.end = hostEnd;
   target.port = port || scheme.port;
   target.kind = numeric ? 'ipv4' : 'name';
   return target;
@@ -137,6 +142,13 @@ function isCanonicalDottedQuad(text, start, end) {
   return parts === 4;
 }
 
+// The host, compared in place.
+const hostLength = ({ start, end }) => end - start;
+const hostIs = (host, { text, start, end }) => end - start === host.length && text.startsWith(host, start);
+const hostStartsWith = (prefix, { text, start, end }) => end - start >= prefix.length && text.startsWith(prefix, start);
+const hostEndsWith = (suffix, { text, start, end }) =>
+  end - start >= suffix.length && text.startsWith(suffix, end - suffix.length);
+
 function createListCache(parse) {
   const parsedLists = new Map();
   return (text) => {
@@ -150,4 +162,14 @@ function createListCache(parse) {
   };
 }
 
-module.exports = { requireString, matchTarget, parsedTarget, createListCache, LIST_CACHE_LIMIT };
+module.exports = {
+  requireString,
+  matchTarget,
+  parsedTarget,
+  hostLength,
+  hostIs,
+  hostStartsWith,
+  hostEndsWith,
+  createListCache,
+  LIST_CACHE_LIMIT,
+};

@@ -18,14 +18,14 @@ const { requireString, matchTarget, createListCache } = require('./match-target'
 const SEPARATORS = /[, \t]+/;
 
 // Four decimal numbers without leading zeros, as inet_pton takes them, as one number; or null.
-// A scan rather than a split: it also reads the URL's host on every call.
-function parseIPv4(text) {
+// A scan in place: it also reads the URL's host on every call.
+function parseIPv4(text, start = 0, end = text.length) {
   let value = 0;
   let part = 0;
   let digits = 0;
   let dots = 0;
-  for (let i = 0; i <= text.length; i += 1) {
-    const code = i < text.length ? text.charCodeAt(i) : 0x2e;
+  for (let i = start; i <= end; i += 1) {
+    const code = i < end ? text.charCodeAt(i) : 0x2e;
     if (code === 0x2e) {
       if (digits === 0 || part > 255 || (digits > 1 && text.charCodeAt(i - digits) === 0x30)) return null;
       value = value * 256 + part;
@@ -73,11 +73,11 @@ function parseNoProxy(text) {
 
 const parsedList = createListCache(parseNoProxy);
 
-function nameMatches(host, entry) {
-  if (entry.length > host.length) return false;
-  if (entry.length === host.length) return host === entry;
-  const at = host.length - entry.length;
-  return host.charCodeAt(at - 1) === 0x2e && host.endsWith(entry);
+// The host is text[start, end).
+function nameMatches(text, start, end, entry) {
+  const at = end - entry.length;
+  if (at < start || !text.startsWith(entry, at)) return false;
+  return at === start || text.charCodeAt(at - 1) === 0x2e;
 }
 
 function ipv4Matches(address, { address: network, bits }) {
@@ -93,14 +93,15 @@ function matchesNoProxy(list, url) {
   if (!list) return false;
   const parsed = parsedList(list);
   if (parsed.all) return true;
-  if (target.kind === 'ipv4') {
-    const address = parseIPv4(target.host);
+  const { text, start, kind } = target;
+  if (kind === 'ipv4') {
+    const address = parseIPv4(text, start, target.end);
     for (const range of parsed.ipv4) if (ipv4Matches(address, range)) return true;
     return false;
   }
-  const host = target.kind === 'name' && target.host.endsWith('.') ? target.host.slice(0, -1) : target.host;
-  if (host === '') return false;
-  for (const entry of parsed.names) if (nameMatches(host, entry)) return true;
+  const end = kind === 'name' && target.end > start && text.charCodeAt(target.end - 1) === 0x2e ? target.end - 1 : target.end;
+  if (end === start) return false;
+  for (const entry of parsed.names) if (nameMatches(text, start, end, entry)) return true;
   return false;
 }
 

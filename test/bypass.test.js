@@ -105,7 +105,8 @@ const URL_FORMS = [
 test('the URL scan reads each URL as the URL parser does, or leaves it to the parser', async (t) => {
   const read = (reader, url) => {
     try {
-      return { ...reader(url) };
+      const { scheme, text, start, end, port, kind } = reader(url);
+      return { scheme, host: text.slice(start, end), port, kind };
     } catch (error) {
       return error.code;
     }
