@@ -79,12 +79,15 @@ function scanSimpleURL(url) {
   const hostEnd = at;
   if (hostEnd === hostStart) return null;
   if (hostEnd > label) lastLabel = label;
-  let port = 0;
+  let port = scheme.port;
   if (url.charCodeAt(at) === 0x3a) {
+    const digitsStart = at + 1;
+    let written = 0;
     for (at += 1; at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39; at += 1) {
-      port = port * 10 + url.charCodeAt(at) - 0x30;
-      if (port > 65535) return null;
+      written = written * 10 + url.charCodeAt(at) - 0x30;
+      if (written > 65535) return null;
     }
+    if (at > digitsStart) port = written;
   }
   if (at < url.length && !endsAuthority(url.charCodeAt(at))) return null;
   // A host whose last label (a trailing dot aside) starts with a digit is an address to the
@@ -96,7 +99,7 @@ function scanSimpleURL(url) {
   target.text = url;
   target.start = hostStart;
   target.end = hostEnd;
-  target.port = port || scheme.port;
+  target.port = port;
   target.kind = numeric ? 'ipv4' : 'name';
   return target;
 }

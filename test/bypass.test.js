@@ -93,7 +93,7 @@ test('answers stay right when the cache of parsed lists overflows and parses a l
 // scan must answer as the parser does, or leave the URL to it.
 const URL_FORMS = [
   'https://intranet.corp.example:8443/app', 'http://a.corp', 'http://a.corp:/', 'http://a.corp:0080/',
-  'http://a.corp:65536/', 'http://a.corp:8080x/', 'http://a.corp?q', 'http://a.corp#f', 'http://a.corp\\p',
+  'http://a.corp:65536/', 'http://a.corp:0/', 'http://a.corp:00080/', 'http://a.corp:8080x/', 'http://a.corp?q', 'http://a.corp#f', 'http://a.corp\\p',
   'http://a.corp\t/', 'http://a..b/', 'http://a.b.c.', 'http://-a-/', 'http://a_b/', 'HTTP://A.CORP/',
   'ws://w:81/', 'wss://w/', 'ftp://f/', 'file://f/x', 'foo://f/', 'http:///x', 'http://./', 'http://u@a.corp/',
   'http://xn--nxasmq6b/', 'http://a.xn--nxasmq6b/', 'http://axn--b/', 'http://a.xn--zz/',
