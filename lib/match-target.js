@@ -10,8 +10,9 @@ const DEFAULT_PORTS = { 'http:': 80, 'https:': 443, 'ws:': 80, 'wss:': 443, 'ftp
 // on the fly from growing the cache without end; the oldest entry goes first.
 const LIST_CACHE_LIMIT = 64;
 
+// As Node.js describes a value in its own ERR_INVALID_ARG_TYPE messages.
 function describe(value) {
-  if (value === null) return 'null';
+  if (value == null) return String(value);
   if (typeof value === 'function') return `function ${value.name || '<anonymous>'}`;
   if (typeof value === 'object') return `an instance of ${value.constructor?.name ?? 'Object'}`;
   return `type ${typeof value} (${String(value).slice(0, 25)})`;
