@@ -50,18 +50,24 @@ std::optional<std::string> NegotiateContext::BeginStep(bool with_challenge) {
       break;
   }
   running_ = true;
+  claimed_first_leg_ = stage_ == Stage::kFirstLeg;
   return std::nullopt;
 }
 
 NegotiateStep NegotiateContext::RunStep(const std::vector<uint8_t>& challenge) {
-  Stage stage;
+  bool first_leg;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stage = stage_;
+    // Closed between the claim and now: the package is not reached at all.
+    if (stage_ == Stage::kClosed) {
+      running_ = false;
+      return Failure(kContextClosedError);
+    }
+    first_leg = claimed_first_leg_;
   }
   NegotiateStep step;
   try {
-    step = stage == Stage::kFirstLeg ? FirstLeg() : LaterLeg(challenge);
+    step = first_leg ? FirstLeg() : LaterLeg(challenge);
   } catch (...) {
     step = Failure(kUnknownError);
   }

@@ -36,7 +36,8 @@ class NegotiateContext {
   std::optional<std::string> BeginStep(bool with_challenge);
 
   // Runs the claimed step with the server's token (ignored on the first leg). Never throws.
-  // A failed leg ends the conversation: its handles are released at once.
+  // A failed leg ends the conversation: its handles are released at once. A context closed
+  // since the claim refuses the step without reaching the package.
   NegotiateStep RunStep(const std::vector<uint8_t>& challenge);
 
   // Releases the credentials and the context, now or, while a step runs, as it ends. Later
@@ -61,6 +62,7 @@ class NegotiateContext {
   std::mutex mutex_;  // Guards the stage and the running flag; the handles belong to the step.
   Stage stage_ = Stage::kFirstLeg;
   bool running_ = false;
+  bool claimed_first_leg_ = false;
   std::unique_ptr<platform::SecurityHandle> credentials_;
   std::unique_ptr<platform::SecurityHandle> context_;
 };
