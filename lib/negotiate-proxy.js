@@ -83,7 +83,9 @@ function exchange(socket, options) {
       reject(new Error('The proxy closed the connection during the Negotiate conversation'));
       return;
     }
-    const request = http.request({ ...options, createConnection: () => socket });
+    // A socket left paused by drainConnectBody flows again: the answer can only come once this
+    // request has been written, by when the request's parser listens.
+    const request = http.request({ ...options, createConnection: () => socket.resume() });
     // The connection is handed back once the request has closed; that may come before a
     // promise reaction to the body's end runs.
     const closed = new Promise((resolveClose) => request.once('close', resolveClose));
