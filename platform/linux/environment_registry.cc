@@ -8,9 +8,6 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
 
-constexpr char kInternetSettings[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-
 // REG_SZ data as the narrow query returns it: the text and its terminator.
 class ValuesKey final : public RegistryKey {
  public:
@@ -43,7 +40,7 @@ class ValuesKey final : public RegistryKey {
 
 OpenedKey EnvironmentRegistry::OpenCurrentUserKey(const CallerContext& caller,
                                                   const std::string& subkey) {
-  if (subkey != kInternetSettings) {
+  if (subkey != kInternetSettingsKey) {
     return {kRegistryFileNotFound, nullptr};
   }
   std::map<std::string, std::string> values;
