@@ -1,10 +1,10 @@
-#include "platform/linux/environment_registry.h"
+#include "platform/posix/environment_registry.h"
 
 #include <map>
 
-#include "platform/linux/proxy_environment.h"
+#include "platform/posix/proxy_environment.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
@@ -51,4 +51,4 @@ OpenedKey EnvironmentRegistry::OpenCurrentUserKey(const CallerContext& caller,
   return {kRegistrySuccess, std::make_unique<ValuesKey>(std::move(values))};
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
