@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "listener/listener_test_support.h"
+#include "platform/fake/fake_platform_fixture.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 using platform::DiagnosticStream;
 using platform::fake::FakeCall;
 using testing::ChangeOnceArmed;
-using testing::FreshFake;
 using testing::MessageLog;
 
 // Runs the address watch against the fake until it ends by itself or `act` closes it.
@@ -24,8 +24,9 @@ std::vector<std::string> RunAddressWatch(
   return messages;
 }
 
-TEST(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
-  FreshFake();
+class AddressWatchThread : public FakePlatformTest {};
+
+TEST_F(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
     for (std::size_t count = 1; count <= 3; ++count) {
       ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
@@ -41,8 +42,7 @@ TEST(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
   EXPECT_EQ(messages, std::vector<std::string>(3, "changed"));
 }
 
-TEST(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) {
-  FreshFake();
+TEST_F(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) {
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog&) {
     while (fake.address_change.PendingCount() == 0) std::this_thread::yield();
     fake.events.SetEvent(close_event);
@@ -50,9 +50,9 @@ TEST(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) 
   EXPECT_TRUE(messages.empty());
 }
 
-TEST(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
+TEST_F(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
   // Some systems answer 997 but leave the Winsock last error at 0.
-  FreshFake().script.Push(FakeCall::kNotifyAddrChange, {997, 0});
+  fake().script.Push(FakeCall::kNotifyAddrChange, {997, 0});
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
     ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
     ASSERT_TRUE(log.WaitFor(1));
@@ -62,7 +62,7 @@ TEST(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
   EXPECT_TRUE(platform::fake::Fake().diagnostics.TakeLines().empty());
 }
 
-TEST(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
+TEST_F(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
   struct Case {
     const char* label;
     platform::fake::FakeOutcome outcome;
@@ -74,7 +74,8 @@ TEST(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    platform::fake::FakePlatform& fake = FreshFake();
+    platform::fake::FakePlatform& fake = FakePlatformTest::fake();
+    fake.Reset();
     fake.script.Push(FakeCall::kNotifyAddrChange, c.outcome);
     EXPECT_TRUE(RunAddressWatch([](auto&, auto&, MessageLog&) {}).empty());
     const auto lines = fake.diagnostics.TakeLines();
@@ -84,15 +85,15 @@ TEST(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
   }
 }
 
-TEST(AddressWatchThread, ErrorResultWithPendingWinsockErrorStillArms) {
-  FreshFake().script.Push(FakeCall::kNotifyAddrChange, {1, 997});
+TEST_F(AddressWatchThread, ErrorResultWithPendingWinsockErrorStillArms) {
+  fake().script.Push(FakeCall::kNotifyAddrChange, {1, 997});
   const auto messages = RunAddressWatch(
       [](auto& fake, auto& close_event, MessageLog&) { fake.events.SetEvent(close_event); });
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(platform::fake::Fake().diagnostics.TakeLines().empty());
 }
 
-TEST(AddressWatchThread, ReportsEachFailureWithItsText) {
+TEST_F(AddressWatchThread, ReportsEachFailureWithItsText) {
   struct Case {
     const char* label;
     FakeCall call;
@@ -109,7 +110,7 @@ TEST(AddressWatchThread, ReportsEachFailureWithItsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FreshFake();
+    fake().Reset();
     const auto messages = RunAddressWatch(
         [&](auto& fake, auto& close_event, MessageLog&) {
           if (c.close) fake.events.SetEvent(close_event);

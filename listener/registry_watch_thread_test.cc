@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "listener/listener_test_support.h"
+#include "platform/fake/fake_platform_fixture.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 using platform::fake::FakeCall;
 using testing::ChangeOnceArmed;
-using testing::FreshFake;
 using testing::MessageLog;
 
 // Runs the registry watch against the fake until it ends by itself or `act` closes it.
@@ -20,8 +20,9 @@ std::vector<std::string> RunRegistryWatch(
   return messages;
 }
 
-TEST(RegistryWatchThread, ReportsEachChangeUntilClosed) {
-  FreshFake();
+class RegistryWatchThread : public FakePlatformTest {};
+
+TEST_F(RegistryWatchThread, ReportsEachChangeUntilClosed) {
   const auto messages = RunRegistryWatch([](auto& fake, auto& close_event, MessageLog& log) {
     ASSERT_TRUE(ChangeOnceArmed([&] { return fake.registry_watch.ChangeRegistry(); }));
     ASSERT_TRUE(log.WaitFor(1));
@@ -32,14 +33,13 @@ TEST(RegistryWatchThread, ReportsEachChangeUntilClosed) {
   EXPECT_EQ(messages, (std::vector<std::string>{"changed", "changed"}));
 }
 
-TEST(RegistryWatchThread, ClosingWhileNothingChangesReportsNothing) {
-  FreshFake();
+TEST_F(RegistryWatchThread, ClosingWhileNothingChangesReportsNothing) {
   const auto messages = RunRegistryWatch(
       [](auto& fake, auto& close_event, MessageLog&) { fake.events.SetEvent(close_event); });
   EXPECT_TRUE(messages.empty());
 }
 
-TEST(RegistryWatchThread, ReportsEachFailureWithItsTextAndEnds) {
+TEST_F(RegistryWatchThread, ReportsEachFailureWithItsTextAndEnds) {
   struct Case {
     const char* label;
     FakeCall call;
@@ -59,14 +59,14 @@ TEST(RegistryWatchThread, ReportsEachFailureWithItsTextAndEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FreshFake();
+    fake().Reset();
     const auto messages = RunRegistryWatch([](auto&, auto&, MessageLog&) {},
                                            [&](auto& script) { script.Push(c.call, c.outcome); });
     EXPECT_EQ(messages, std::vector<std::string>{c.text});
   }
 }
 
-TEST(RegistryWatchThread, ReportsFailedClosesAfterTheCloseSignal) {
+TEST_F(RegistryWatchThread, ReportsFailedClosesAfterTheCloseSignal) {
   struct Case {
     const char* label;
     FakeCall call;
@@ -80,7 +80,7 @@ TEST(RegistryWatchThread, ReportsFailedClosesAfterTheCloseSignal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FreshFake();
+    fake().Reset();
     const auto messages = RunRegistryWatch(
         [](auto& fake, auto& close_event, MessageLog&) { fake.events.SetEvent(close_event); },
         [&](auto& script) {

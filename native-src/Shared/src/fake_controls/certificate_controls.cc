@@ -92,12 +92,11 @@ Napi::Value SetCertificateStores(const Napi::CallbackInfo& info) {
 // takeCertificateCalls(): the calls the walk made since the last script or take.
 Napi::Value TakeCertificateCalls(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  FakeCertificateStores& stores = Stores();
-  Napi::Array calls = Napi::Array::New(env, stores.calls.size());
-  for (uint32_t i = 0; i < stores.calls.size(); ++i) {
-    calls.Set(i, stores.calls[i]);
+  const std::vector<std::string> taken = Stores().TakeCalls();
+  Napi::Array calls = Napi::Array::New(env, taken.size());
+  for (uint32_t i = 0; i < taken.size(); ++i) {
+    calls.Set(i, taken[i]);
   }
-  stores.calls.clear();
   return calls;
 }
 

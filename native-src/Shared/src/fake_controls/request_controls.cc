@@ -96,11 +96,9 @@ Napi::Value SetRegistryKey(const Napi::CallbackInfo& info) {
 
 // resetRequests(): the default scripts, an empty hive, English (United States), no records.
 Napi::Value ResetRequests(const Napi::CallbackInfo& info) {
-  Fake().winhttp.SetScript({});
-  Fake().registry.Clear();
+  Fake().winhttp.Reset();
+  Fake().registry.Reset();
   Fake().language.Set(0x0409, 0x0409);
-  Fake().winhttp.TakeCalls();
-  Fake().registry.TakeCalls();
   return info.Env().Undefined();
 }
 
