@@ -24,7 +24,7 @@ function scriptStores(extra = {}) {
   fake.takeDiagnostics();
 }
 
-test.afterEach(() => assert.equal(fake.openCertificateHandles(), 0, 'handles left open'));
+test.afterEach(() => assert.equal(fake.ledger().certificateHandles, 0, 'handles left open'));
 
 test('texts arrive in walk order, each up to its first NUL', () => {
   scriptStores();

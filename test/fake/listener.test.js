@@ -19,11 +19,19 @@ async function changeOnceArmed(change) {
   }
 }
 
-const nothingOpen = { handles: 0, threads: 0, notifications: 0 };
+const nothingOpen = {
+  sessions: 0,
+  keys: 0,
+  handles: 0,
+  threads: 0,
+  notifications: 0,
+  heldNotifications: 0,
+  securityHandles: 0,
+  certificateHandles: 0,
+};
 
 test.beforeEach(() => {
-  fake.clearScript();
-  fake.takeDiagnostics();
+  fake.resetFakes();
 });
 test.afterEach(() => stop());
 

@@ -100,11 +100,6 @@ Napi::Value TakeCertificateCalls(const Napi::CallbackInfo& info) {
   return calls;
 }
 
-// openCertificateHandles(): stores, certificates and chains handed out and not released.
-Napi::Value OpenCertificateHandles(const Napi::CallbackInfo& info) {
-  return Napi::Number::New(info.Env(), Stores().OpenHandles());
-}
-
 // holdCertificateWalks() / releaseCertificateWalks(): walks wait as they start until let go;
 // waitingCertificateWalks() counts those waiting.
 Napi::Value HoldCertificateWalks(const Napi::CallbackInfo& info) {
@@ -126,7 +121,6 @@ Napi::Value WaitingCertificateWalks(const Napi::CallbackInfo& info) {
 void AddCertificateControls(Napi::Env env, Napi::Object controls) {
   controls.Set("setCertificateStores", Napi::Function::New(env, SetCertificateStores));
   controls.Set("takeCertificateCalls", Napi::Function::New(env, TakeCertificateCalls));
-  controls.Set("openCertificateHandles", Napi::Function::New(env, OpenCertificateHandles));
   controls.Set("holdCertificateWalks", Napi::Function::New(env, HoldCertificateWalks));
   controls.Set("releaseCertificateWalks", Napi::Function::New(env, ReleaseCertificateWalks));
   controls.Set("waitingCertificateWalks", Napi::Function::New(env, WaitingCertificateWalks));
