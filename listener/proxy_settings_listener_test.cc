@@ -11,6 +11,7 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 using platform::fake::FakeCall;
+using platform::fake::FakeOutcome;
 using testing::ChangeOnceArmed;
 using testing::MessageLog;
 
@@ -96,7 +97,7 @@ TEST_F(ProxySettingsListener, FailedStartCleansUpAndALaterStartWorks) {
     platform::fake::FakePlatform& fake = FakePlatformTest::fake();
     fake.Reset();
     if (successes_first == 1) fake.script.PushSuccess(FakeCall::kStartThread);
-    fake.script.Push(FakeCall::kStartThread, {});
+    fake.script.Push(FakeCall::kStartThread, FakeOutcome::Failure());
     MessageLog failed;
     auto witness = std::make_shared<int>(0);
     EXPECT_EQ(StartProxySettingsListener(
@@ -119,7 +120,7 @@ TEST_F(ProxySettingsListener, FailedStartCleansUpAndALaterStartWorks) {
 
 TEST_F(ProxySettingsListener, AThreadThatEndedOnAnErrorLeavesTheOtherListening) {
   platform::fake::FakePlatform& fake = FakePlatformTest::fake();
-  fake.script.Push(FakeCall::kRegOpenKeyEx, {2, 0});
+  fake.script.Push(FakeCall::kRegOpenKeyEx, FakeOutcome::Status(2));
   MessageLog log;
   ASSERT_EQ(StartProxySettingsListener(log.Callback()), StartOutcome::kStarted);
   ASSERT_TRUE(log.WaitFor(1));

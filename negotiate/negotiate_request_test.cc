@@ -59,11 +59,13 @@ TEST_F(NegotiateRequestTest, FirstLegGivesOneLineOfBase64AndMoreFromTheStatus) {
     bool more;
     bool completes;
   };
+  constexpr bool kMore = true, kLastLeg = false;
+  constexpr bool kCompletes = true, kNoCompletion = false;
   const Row rows[] = {
-      {"SEC_E_OK", platform::kSecEOk, false, false},
-      {"SEC_I_CONTINUE_NEEDED", platform::kSecIContinueNeeded, true, false},
-      {"SEC_I_COMPLETE_NEEDED", platform::kSecICompleteNeeded, false, true},
-      {"SEC_I_COMPLETE_AND_CONTINUE", platform::kSecICompleteAndContinue, true, true},
+      {"SEC_E_OK", platform::kSecEOk, kLastLeg, kNoCompletion},
+      {"SEC_I_CONTINUE_NEEDED", platform::kSecIContinueNeeded, kMore, kNoCompletion},
+      {"SEC_I_COMPLETE_NEEDED", platform::kSecICompleteNeeded, kLastLeg, kCompletes},
+      {"SEC_I_COMPLETE_AND_CONTINUE", platform::kSecICompleteAndContinue, kMore, kCompletes},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -186,10 +188,13 @@ TEST_F(NegotiateRequestTest, TheIdentityIsPassedOnlyWithAUsername) {
     bool with_identity;
     std::string text;
   };
+  constexpr bool kIdentity = true, kSignedInUser = false;
   const Row rows[] = {
-      {"signed-in user whatever the domain and password", "", "secret", "CORP", false, "Negotiate"},
-      {"explicit", "alice", "s\xc3\xa9same", "CORP", true, "Negotiate|alice|CORP|s\xc3\xa9same"},
-      {"empty domain and password", "alice", "", "", true, "Negotiate|alice||"},
+      {"signed-in user whatever the domain and password", "", "secret", "CORP", kSignedInUser,
+       "Negotiate"},
+      {"explicit", "alice", "s\xc3\xa9same", "CORP", kIdentity,
+       "Negotiate|alice|CORP|s\xc3\xa9same"},
+      {"empty domain and password", "alice", "", "", kIdentity, "Negotiate|alice||"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
