@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const addon = require('../addon');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 const { ACQUIRE, INITIALIZE, requestToken, tokenBytes } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;
@@ -15,7 +16,7 @@ const SPN = { spn: 'HTTP/proxy.example.com' };
 test.beforeEach(() => fake.resetFakes());
 test.afterEach(() => {
   fake.resetFakes();
-  assert.equal(fake.ledger().securityHandles, 0, 'a credentials handle or context was not released');
+  assertNothingOpen(fake, 'a credentials handle or context was not released');
 });
 
 test('a first leg: the token on one line, more from the status', async (t) => {

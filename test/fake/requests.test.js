@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../addon');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 
 const fake = addon.FakePlatform;
 const INTERNET_SETTINGS = 'Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings';
@@ -12,10 +13,7 @@ const KEMRO = 'Software\\Norvo\\KEMRO';
 const answer = (name, ...args) => new Promise((resolve) => addon[name](...args, resolve));
 
 test.beforeEach(() => fake.resetFakes());
-test.afterEach(() => {
-  const { sessions, keys } = fake.ledger();
-  assert.deepEqual({ sessions, keys }, { sessions: 0, keys: 0 });
-});
+test.afterEach(() => assertNothingOpen(fake));
 
 test('ProxiesForURL delivers the scripted server, UTF-8 intact, and null for an empty one', async (t) => {
   const PAC = 'http://127.0.0.1/proxy.pac';
