@@ -91,6 +91,10 @@ void NegotiateContext::EndStep(Stage next) {
   if (closed) Release();
 }
 
+void NegotiateContext::AbandonStep() {
+  EndStep(claimed_first_leg_ ? Stage::kFirstLeg : Stage::kLaterLeg);
+}
+
 void NegotiateContext::Close() {
   bool running;
   {

@@ -40,6 +40,9 @@ class NegotiateContext {
   // since the claim refuses the step without reaching the package.
   NegotiateStep RunStep(const std::vector<uint8_t>& challenge);
 
+  // Gives up a claim whose step could not be started: the context stays where it was.
+  void AbandonStep();
+
   // Releases the credentials and the context, now or, while a step runs, as it ends. Later
   // steps are refused.
   void Close();

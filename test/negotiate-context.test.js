@@ -19,7 +19,7 @@ test('spnForProxy: localhost through the resolver, IP literals as written', asyn
   ];
   for (const [input, answer] of CASES) assert.equal(await api.spnForProxy(input), answer, input);
   // The fake resolver knows every name unless told otherwise.
-  addon.FakePlatform?.scriptCanonicalName('no-such-host.invalid', { status: -2 });
+  addon.FakePlatform?.setCanonicalName('no-such-host.invalid', { status: -2 });
   await assert.rejects(api.spnForProxy('no-such-host.invalid'), (error) => {
     assert.match(error.message, /^Error looking up the canonical name of no-such-host\.invalid (-?\d+)$/);
     assert.equal(error.status, Number(error.message.split(' ').pop()));

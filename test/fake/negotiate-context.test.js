@@ -17,13 +17,13 @@ const CONTINUE_NEEDED = 0x00090312;
 const COMPLETE_NEEDED = 0x00090313;
 const CHALLENGE = Buffer.from('server challenge').toString('base64');
 
-test.beforeEach(() => fake.resetNegotiate());
-test.afterEach(() => fake.resetNegotiate());
+test.beforeEach(() => fake.resetFakes());
+test.afterEach(() => fake.resetFakes());
 
 const operations = () => fake.takeNegotiateCalls().map(({ operation }) => operation);
 
 test('a conversation: the first leg asks for mutual authentication, later legs get the challenge', async () => {
-  fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED, continueStatus: CONTINUE_NEEDED, continueTokenLength: 30 });
+  fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueStatus: CONTINUE_NEEDED, continueTokenLength: 30 });
   const context = api.createNegotiateContext({ spn: SPN });
   assert.deepEqual(fake.takeNegotiateCalls(), [], 'creating the context did some work');
 
@@ -41,12 +41,12 @@ test('a conversation: the first leg asks for mutual authentication, later legs g
   assert.deepEqual([leg.text, leg.flags], [`${SPN}|server challenge`, 0x12]);
 
   // A final leg that leaves no token completes the exchange.
-  fake.scriptNegotiate({ continueStatus: 0, continueTokenLength: 0 });
+  fake.setNegotiateScript({ continueStatus: 0, continueTokenLength: 0 });
   assert.deepEqual(await context.step(CHALLENGE), { token: '', done: true });
-  assert.equal(fake.openSecurityHandles(), 2, 'the credentials and the context live until close');
+  assert.equal(fake.ledger().securityHandles, 2, 'the credentials and the context live until close');
   await assert.rejects(context.step(CHALLENGE), { message: 'The Negotiate exchange is already complete' });
   context.close();
-  assert.equal(fake.openSecurityHandles(), 0);
+  assert.equal(fake.ledger().securityHandles, 0);
   await assert.rejects(context.step(CHALLENGE), { message: 'The Negotiate context is closed' });
   context.close(); // A second close is harmless.
 });
@@ -72,12 +72,12 @@ test('every failure of every step rejects with its text and releases the handles
   ];
   for (const [label, firstScript, laterScript, message] of CASES) {
     await t.test(label, async () => {
-      fake.scriptNegotiate(firstScript);
+      fake.setNegotiateScript(firstScript);
       const context = api.createNegotiateContext({ spn: SPN, username: 'u', password: 'secret' });
       let failing = context.step(null);
       if (laterScript) {
         await failing;
-        fake.scriptNegotiate(laterScript);
+        fake.setNegotiateScript(laterScript);
         failing = context.step(CHALLENGE);
       }
       const status = /(-\d+)$/.exec(message);
@@ -86,8 +86,8 @@ test('every failure of every step rejects with its text and releases the handles
         assert.equal(error.status, status ? Number(status[1]) : undefined);
         return true;
       });
-      assert.equal(fake.openSecurityHandles(), 0, 'a handle outlived the failed leg');
-      fake.resetNegotiate();
+      assert.equal(fake.ledger().securityHandles, 0, 'a handle outlived the failed leg');
+      fake.resetFakes();
       await assert.rejects(context.step(CHALLENGE),
         { message: 'The Negotiate context failed in an earlier step: create a new one' });
       assert.deepEqual(operations(), [], 'a step after the failure reached the package');
@@ -126,29 +126,29 @@ test('a step the context cannot take rejects without reaching the package', asyn
 
 test('steps do not queue: a second one while the first runs rejects, and close waits for the first', async () => {
   const context = api.createNegotiateContext({ spn: SPN });
-  fake.holdNegotiate();
+  fake.holdNegotiateWork();
   const running = context.step(null);
   await assert.rejects(context.step(null), { message: /^A step of this Negotiate context is still running/ });
   // Closed once the step is inside the package.
   while (!operations().includes('AcquireCredentialsHandle')) await new Promise((resolve) => setTimeout(resolve, 5));
   context.close();
-  assert.equal(fake.openSecurityHandles(), 0);
-  fake.releaseNegotiate();
+  assert.equal(fake.ledger().securityHandles, 0);
+  fake.releaseNegotiateWork();
   // The running step ends as the package let it, then gives its handles up.
   assert.equal((await running).done, false);
-  assert.equal(fake.openSecurityHandles(), 0);
+  assert.equal(fake.ledger().securityHandles, 0);
   await assert.rejects(context.step(CHALLENGE), { message: 'The Negotiate context is closed' });
 
   // Closed before its pool thread began: the step never reaches the package.
   const early = api.createNegotiateContext({ spn: SPN });
-  fake.holdNegotiate();
+  fake.holdNegotiateWork();
   const queued = early.step(null);
   early.close();
-  fake.releaseNegotiate();
+  fake.releaseNegotiateWork();
   const outcome = await queued.then(({ done }) => `resolved, done ${done}`, (error) => error.message);
   // Which of the two depends on whether the pool thread had started; either way nothing leaks.
   assert.match(outcome, /^(resolved, done false|The Negotiate context is closed)$/);
-  assert.equal(fake.openSecurityHandles(), 0);
+  assert.equal(fake.ledger().securityHandles, 0);
 });
 
 test('the password: wiped with the descriptor, and the context\'s copy once the credentials exist', async (t) => {
@@ -156,13 +156,13 @@ test('the password: wiped with the descriptor, and the context\'s copy once the 
   const bytes = Buffer.byteLength(password);
   const ofPassword = () => fake.takeSecretWipes().filter((wipe) => wipe.bytes === bytes);
   await t.test('stepped', async () => {
-    fake.holdNegotiate();
+    fake.holdNegotiateWork();
     const context = api.createNegotiateContext({ spn: SPN, username: 'u', password, domain: 'D' });
     const descriptor = ofPassword();
     assert.ok(descriptor.length > 0 && descriptor.every(({ zeroed }) => zeroed), 'the descriptor copy');
     const first = context.step(null);
     assert.deepEqual(ofPassword(), [], 'wiped before the package had it');
-    fake.releaseNegotiate();
+    fake.releaseNegotiateWork();
     await first;
     const acquire = fake.takeNegotiateCalls().find((call) => call.operation === 'AcquireCredentialsHandle');
     assert.deepEqual(ofPassword(), [{ address: acquire.passwordAddress, bytes, zeroed: true }]);
@@ -184,11 +184,32 @@ test('a context dropped without close is released when collected, even in the mi
   assert.deepEqual(JSON.parse(run.stdout), { beforeCollection: 2, afterStep: 0, heldStep: true, afterHeldStep: 0 });
 });
 
+test('a step that cannot be queued rejects and leaves the context where it was', async () => {
+  const context = api.createNegotiateContext({ spn: SPN });
+  fake.setNegotiateScript({ queueFails: true });
+  await assert.rejects(context.step(null), (error) => error.message === 'Error creating worker thread' && !('status' in error));
+  fake.setNegotiateScript({});
+  assert.equal((await context.step(null)).done, false);
+  context.close();
+});
+
+test('a worker ended while its steps wait: they finish later, release everything, touch nothing', async (t) => {
+  for (const how of ['terminate', 'exit']) {
+    await t.test(how, () => {
+      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-context-worker.js'), how],
+        { encoding: 'utf8', timeout: 20000 });
+      assert.equal(run.signal, null, run.stderr);
+      assert.equal(run.status, 0, run.stderr);
+      assert.deepEqual(JSON.parse(run.stdout), { settled: 0, open: 0 });
+    });
+  }
+});
+
 test('spnForProxy: the resolver\'s canonical name, lower-cased; IP literals and opt-outs untouched', async (t) => {
   // Each subtest starts from a reset fake.
   const scriptResolver = () => {
-    fake.scriptCanonicalName('proxy.example', { name: 'Gateway.Corp.Example' });
-    fake.scriptCanonicalName('gone.example', { status: -2 });
+    fake.setCanonicalName('proxy.example', { name: 'Gateway.Corp.Example' });
+    fake.setCanonicalName('gone.example', { status: -2 });
   };
   // [input, options, answer, hosts looked up]
   const CASES = [

@@ -21,7 +21,7 @@ describe('requestThroughNegotiateProxy', () => {
   const state = {};
   before(async () => { state.origins = await startOrigins(); });
   after(() => state.origins.close());
-  beforeEach(() => fake.resetNegotiate());
+  beforeEach(() => fake.resetFakes());
 
   const through = async (answer, targetUrl, options = OPTIONS) => {
     const proxy = await startScriptedProxy(answer);
@@ -30,7 +30,7 @@ describe('requestThroughNegotiateProxy', () => {
       return { result, requests: proxy.requests };
     } finally {
       await proxy.close();
-      assert.equal(fake.openSecurityHandles(), 0, 'the context outlived the request');
+      assert.equal(fake.ledger().securityHandles, 0, 'the context outlived the request');
     }
   };
   const continued = () => fake.takeNegotiateCalls()
@@ -42,7 +42,7 @@ describe('requestThroughNegotiateProxy', () => {
       ['CONNECT', () => state.origins.httpsUrl, 'secure origin: GET /secure'],
     ]) {
       await t.test(label, async () => {
-        fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED, continueStatus: 0, continueTokenLength: 30 });
+        fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueStatus: 0, continueTokenLength: 30 });
         const { result, requests } = await through((request) => {
           const token = negotiateBytes(request.headers['proxy-authorization']);
           if (token.length === 40) {
@@ -63,7 +63,7 @@ describe('requestThroughNegotiateProxy', () => {
   test('a final token on the 2xx is verified: mutual, or a rejection when the package refuses it', async (t) => {
     for (const header of ['proxy-authenticate', 'proxy-authentication-info']) {
       await t.test(`in ${header}`, async () => {
-        fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED, continueStatus: 0 });
+        fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueStatus: 0 });
         const { result } = await through(() => ({ status: 200, body: 'ok',
           headers: { [header]: `Negotiate ${FINAL.toString('base64')}` } }), state.origins.httpUrl);
         assert.deepEqual([result.statusCode, result.done, result.mutual], [200, true, true]);
@@ -71,13 +71,13 @@ describe('requestThroughNegotiateProxy', () => {
       });
     }
     await t.test('refused', async () => {
-      fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED, continueStatus: -2146893048 });
+      fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueStatus: -2146893048 });
       await assert.rejects(through(() => ({ status: 200, body: 'ok',
         headers: { 'proxy-authenticate': `Negotiate ${FINAL.toString('base64')}` } }), state.origins.httpUrl),
       { message: `${INITIALIZE}-2146893048`, status: -2146893048 });
     });
     await t.test('a 2xx without one is accepted, unverified', async () => {
-      fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED });
+      fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED });
       const { result } = await through(() => ({ status: 200, body: 'ok' }), state.origins.httpUrl);
       assert.deepEqual([result.statusCode, result.done, result.mutual], [200, false, false]);
       assert.deepEqual(continued(), []);
@@ -86,20 +86,20 @@ describe('requestThroughNegotiateProxy', () => {
 
   test('answers the conversation cannot go on from', async (t) => {
     await t.test('a 407 without a challenge is returned as it came', async () => {
-      fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED });
+      fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED });
       const { result, requests } = await through(() => ({ status: 407, body: 'denied',
         headers: { 'proxy-authenticate': 'Negotiate' } }), state.origins.httpUrl);
       assert.deepEqual([result.statusCode, result.body.toString(), result.done, result.mutual], [407, 'denied', false, false]);
       assert.equal(requests.length, 1);
     });
     await t.test('the proxy closes the connection after its challenge', async () => {
-      fake.scriptNegotiate({ initializeStatus: CONTINUE_NEEDED, continueTokenLength: 30 });
+      fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueTokenLength: 30 });
       await assert.rejects(through(() => ({ status: 407, close: true,
         headers: { 'proxy-authenticate': `Negotiate ${CHALLENGE.toString('base64')}` } }), state.origins.httpUrl),
       { message: /^The proxy closed the connection during the Negotiate conversation$|socket hang up/ });
     });
     await t.test('the first leg fails: nothing is sent', async () => {
-      fake.scriptNegotiate({ acquireStatus: -2146893042 });
+      fake.setNegotiateScript({ acquireStatus: -2146893042 });
       let asked = 0;
       await assert.rejects(through(() => { asked += 1; return { status: 200 }; }, state.origins.httpUrl),
         { status: -2146893042 });

@@ -1,11 +1,11 @@
-#include "platform/linux/getaddrinfo_name_lookup.h"
+#include "platform/posix/getaddrinfo_name_lookup.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
 
 #include <memory>
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 CanonicalNameResult GetaddrinfoNameLookup::CanonicalName(const std::string& host) {
   addrinfo hints{};
@@ -23,4 +23,4 @@ CanonicalNameResult GetaddrinfoNameLookup::CanonicalName(const std::string& host
   return {0, canonical != nullptr && *canonical != '\0' ? canonical : host};
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

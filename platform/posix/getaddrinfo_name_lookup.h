@@ -2,7 +2,7 @@
 
 #include "platform/name_lookup.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 // The C library's resolver: getaddrinfo with AI_CANONNAME, the first answer's canonical name.
 class GetaddrinfoNameLookup final : public NameLookup {
@@ -10,4 +10,4 @@ class GetaddrinfoNameLookup final : public NameLookup {
   CanonicalNameResult CanonicalName(const std::string& host) override;
 };
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
