@@ -2,7 +2,9 @@
 // Written against the package's types, checked by tsc (test-all.sh) and run by the tests: the ES
 // module entries' named and default exports, used as their declared types.
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
-import promises, { proxyForUrl, serverForUrl, systemCertificates } from 'proxy-resolver/promises';
+import promises, {
+  proxyForUrl, serverForUrl, systemCertificates, createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+} from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
 function expect(ok, what) {
@@ -24,6 +26,14 @@ expect(server === 'p1:80' && duplicates[0] === 'p3:80', 'serverForUrl');
 /** @type {string[]} */
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');
+
+expect(await spnForProxy('10.0.0.1:8080') === 'HTTP/10.0.0.1', 'spnForProxy');
+const context = createNegotiateContext({ spn: 'HTTP/localhost' });
+context.close();
+// @ts-expect-error a challenge is Base64 text or null
+const closed = await context.step(42).catch((/** @type {any} */ error) => error.code);
+expect(closed === 'ERR_INVALID_ARG_TYPE', 'NegotiateContext.step argument');
+expect(typeof requestThroughNegotiateProxy === 'function' && promises.spnForProxy === spnForProxy, 'named exports');
 
 // @ts-expect-error store names are strings, and the call rejects for another type
 const refused = await systemCertificates([1]).catch((/** @type {any} */ error) => error.code);
