@@ -82,9 +82,12 @@ class TokenDelivery {
 Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   std::optional<Napi::EscapableHandleScope> scope;
+  if (!CheckDescriptorArguments(info, scope)) {
+    return env.Undefined();
+  }
+  const ProxyResolverDescriptor descriptor(info[0].As<Napi::Object>());
   // A getter that threw must not let the token be made for someone else.
-  const std::optional<ProxyResolverDescriptor> descriptor = ReadDescriptorArguments(info, scope);
-  if (!descriptor) {
+  if (env.IsExceptionPending()) {
     return env.Undefined();
   }
   auto shared = std::make_shared<SharedFunction>();
@@ -96,7 +99,7 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   }
   const auto delivery = std::make_shared<const TokenDelivery>(std::move(shared));
   QueueNegotiateRequest(
-      descriptor->spn, descriptor->username, descriptor->password, descriptor->domain,
+      descriptor.spn, descriptor.username, descriptor.password, descriptor.domain,
       [delivery](const NegotiateResponse* response) { delivery->Deliver(*response); });
   return env.Undefined();
 }
