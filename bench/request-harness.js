@@ -82,8 +82,11 @@ const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
 // garbage collected before each reading when node runs with --expose-gc.
 async function rssAcrossRequests(start, { total = 100000, batch = 20000, between = () => {} } = {}) {
   const collect = () => global.gc?.();
-  await together(start, batch); // Warm-up: pool threads, caches, the heap's first growth.
-  between();
+  // Warm-up: pool threads, caches, and the allocator's high-water mark for a batch in flight.
+  for (let i = 0; i < 3; ++i) {
+    await together(start, batch);
+    between();
+  }
   collect();
   const before = rssMiB();
   for (let made = 0; made < total; made += batch) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "negotiate/token_encoding.h"
@@ -90,7 +91,7 @@ NegotiateResponse GenerateToken(std::unique_ptr<NegotiateRequest> request) {
 }
 
 // A callback that throws has had its one call: it is not called again.
-void Deliver(const NegotiateCallback& callback, const NegotiateResponse& response) noexcept {
+void Deliver(const NegotiateCallback& callback, NegotiateResponse response) noexcept {
   try {
     callback(&response);
   } catch (...) {
@@ -137,7 +138,7 @@ void RunNegotiateRequest(NegotiateRequest* request) {
   } catch (...) {
     response = Failure(kUnknownError);
   }
-  Deliver(callback, response);
+  Deliver(callback, std::move(response));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

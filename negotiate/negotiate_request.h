@@ -13,8 +13,9 @@ struct NegotiateResponse {
   bool more = false;
 };
 
-// Receives the response once; the response lives only during the call.
-using NegotiateCallback = std::function<void(const NegotiateResponse*)>;
+// Receives the response once; the response lives only during the call, and the callback may
+// take its texts.
+using NegotiateCallback = std::function<void(NegotiateResponse*)>;
 
 // The work item of one request, owning copies of everything it needs on the pool thread.
 struct NegotiateRequest {
