@@ -1,70 +1,108 @@
 #include "rule-lists/proxy_rule_list.h"
 
-#include <cassert>
-#include <string_view>
-#include <utility>
+#include <cstring>
 
 #include "rule-lists/separator_scan.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
-constexpr char kDefaultKey[] = "default";
-
-// ASCII only, byte by byte: a locale-aware fold could change other bytes of a non-ASCII key.
-void FoldAsciiUpper(std::string& key) {
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
+constexpr std::string_view kDefaultKey = "default";
 
 }  // namespace
 
-ProxyRuleList::ProxyRuleList(std::string text) : text_(std::move(text)) {}
+// ASCII only: a locale-aware fold could change other bytes of a non-ASCII key. The same pass
+// gathers the key's head. A key of at most eight bytes with eight bytes to read from its start
+// (the rest of its token, and more) is folded as one word.
+ProxyRuleList::KeyHead ProxyRuleList::FoldInPlace(char* key, std::size_t size,
+                                                  std::size_t readable) {
+  if (size <= 8 && readable >= 8) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::uint64_t word;
+    std::memcpy(&word, key, 8);
+    const std::uint64_t low = word & ~kHigh;
+    // The high bit of each byte that is at least 'A', not above 'Z', and ASCII.
+    const std::uint64_t capitals =
+        (low + (0x80 - 'A') * kOnes) & ~(low + (0x80 - 'Z' - 1) * kOnes) & ~word & kHigh;
+    const std::uint64_t in_key =
+        size == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+    word ^= (capitals & in_key) >> 2;  // moves each high bit to the case bit, 0x20
+    std::memcpy(key, &word, 8);
+    return KeyHead(size, word & in_key);
+  }
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(key[i]);
+    const bool capital = byte >= 'A' && byte <= 'Z';
+    const auto folded = static_cast<unsigned char>(capital ? byte - 'A' + 'a' : byte);
+    key[i] = static_cast<char>(folded);
+    if (i < sizeof bytes) bytes |= std::uint64_t{folded} << (8 * i);
+  }
+  return KeyHead(size, bytes);
+}
 
-void ProxyRuleList::Parse() {
-  ForEachRuleToken(text_, [this](std::string_view token) {
+ProxyRuleList::ProxyRuleList(char* text, std::size_t size) { Parse(text, size); }
+
+void ProxyRuleList::Parse(char* text, std::size_t size) {
+  ForEachRuleToken({text, size}, [this, text, size](std::string_view token, std::size_t equals) {
     if (token.empty()) return;
-    const std::size_t equals = token.find('=');
     if (equals == std::string_view::npos) {
-      AddEntry(kDefaultKey, std::string(token));
+      static constexpr KeyHead kDefaultHead(kDefaultKey);
+      AddEntry(kDefaultHead, kDefaultKey, token);
       return;
     }
-    std::string_view key = token.substr(0, equals);
-    std::string_view server = token.substr(equals + 1);
+    const std::size_t key_size = equals;
+    const std::string_view server = token.substr(key_size + 1);
     // "=server" and "key=" carry nothing usable; the host drops them silently too.
-    if (key.empty() || server.empty()) return;
-    AddEntry(std::string(key), std::string(server));
+    if (key_size == 0 || server.empty()) return;
+    char* key = text + (token.data() - text);  // the same bytes, writable
+    AddEntry(FoldInPlace(key, key_size, text + size - key), {key, key_size}, server);
   });
 }
 
-void ProxyRuleList::AddEntry(std::string key, std::string server) {
-  assert(!key.empty() && !server.empty());
-  FoldAsciiUpper(key);
-  if (entries_.find(key) != entries_.end()) {
-    errors_.push_back("Duplicate entry in rule list " + server + ". \n");
+void ProxyRuleList::AddEntry(const KeyHead& head, std::string_view folded_key,
+                             std::string_view server) {
+  if (Find(head, folded_key) != nullptr) {
+    errors_.append("\nDuplicate entry in rule list ").append(server).append(". \n");
     return;
   }
-  entries_.emplace(std::move(key), std::move(server));
-}
-
-const std::string* ProxyRuleList::Find(const std::string& key) const {
-  const auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
-}
-
-std::string ProxyRuleList::DefaultServer() const {
-  const std::string* server = Find(kDefaultKey);
-  return server ? *server : std::string();
-}
-
-std::string ProxyRuleList::ErrorsText() const {
-  std::string text;
-  for (const std::string& message : errors_) {
-    text += '\n';
-    text += message;
+  if (!spilled_.empty()) {
+    spilled_.emplace(folded_key, server);
+    return;
   }
-  return text;
+  if (flat_size_ < kFlatCapacity) {
+    table_.entries[flat_size_++] = {head, folded_key, server};
+    flat_key_bits_ |= head.bit;
+    return;
+  }
+  for (std::size_t i = 0; i < flat_size_; ++i)
+    spilled_.emplace(table_.entries[i].key, table_.entries[i].server);
+  spilled_.emplace(folded_key, server);
+}
+
+const std::string_view* ProxyRuleList::Find(std::string_view key) const {
+  return Find(KeyHead(key), key);
+}
+
+const std::string_view* ProxyRuleList::Find(const KeyHead& head, std::string_view key) const {
+  if (!spilled_.empty()) {
+    const auto it = spilled_.find(key);
+    return it == spilled_.end() ? nullptr : &it->second;
+  }
+  if ((flat_key_bits_ & head.bit) == 0) return nullptr;
+  for (std::size_t i = 0; i < flat_size_; ++i) {
+    const Entry& entry = table_.entries[i];
+    if (entry.head == head && (head.size <= sizeof head.bytes || entry.key == key)) {
+      return &entry.server;
+    }
+  }
+  return nullptr;
+}
+
+std::string_view ProxyRuleList::DefaultServer() const {
+  const std::string_view* server = Find(kDefaultKey);
+  return server ? *server : std::string_view();
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

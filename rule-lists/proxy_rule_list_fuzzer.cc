@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "rule-lists/proxy_rule_list.h"
 #include "rule-lists/rule_list_reference.h"
@@ -25,30 +27,35 @@ void Require(bool ok, const char* what) {
   std::abort();
 }
 
-bool HasSeparator(const std::string& s) {
-  for (const char c : s) {
-    if (IsRuleSeparator(c)) return true;
-  }
-  return false;
-}
+bool IsAsciiCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 void CheckParse(const std::string& text) {
-  ProxyRuleList list(text);
-  list.Parse();
-  Require(list.text() == text, "text kept as passed");
-  for (const auto& [key, server] : list.entries()) {
-    Require(!key.empty() && !server.empty(), "key and server non-empty");
-    Require(!HasSeparator(key) && !HasSeparator(server), "no separator in key or server");
-    for (const char c : key) {
-      Require(c != '=' && !(c >= 'A' && c <= 'Z'), "key folded and without '='");
-    }
+  std::string parsed_text = text;
+  const ProxyRuleList list(parsed_text.data(), parsed_text.size());
+  Require(parsed_text.size() == text.size(), "text keeps its length");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    Require(
+        parsed_text[i] == text[i] || (IsAsciiCapital(text[i]) && parsed_text[i] == text[i] + 32),
+        "parsing only lower-cases bytes in place");
   }
+  std::map<std::string, std::string> entries;
+  list.ForEachEntry([&entries, &list](std::string_view key, std::string_view server) {
+    Require(!key.empty() && !server.empty(), "key and server non-empty");
+    for (const char c : key) {
+      Require(c != '=' && !IsAsciiCapital(c) && !IsRuleSeparator(c),
+              "key folded, without '=' or separators");
+    }
+    for (const char c : server) Require(!IsRuleSeparator(c), "no separator in server");
+    Require(list.Find(key) != nullptr && *list.Find(key) == server, "every entry is found");
+    Require(entries.emplace(key, server).second, "every key listed once");
+  });
   if (text.size() <= kRegexInputLimit) {
     Require(reference::ScannedRuleTokens(text) == reference::RegexRuleTokens(text),
             "scan tokens equal regex tokens");
     const reference::ParsedRules expected = reference::ParseWithRegexTokens(text);
-    Require(list.entries() == expected.entries, "entries equal the reference");
-    Require(list.errors() == expected.errors, "errors equal the reference");
+    Require(entries == expected.entries, "entries equal the reference");
+    Require(list.ErrorsText() == reference::JoinedErrors(expected.errors),
+            "errors equal the reference");
   }
 }
 
@@ -58,18 +65,10 @@ void CheckChoice(const std::string& input) {
   const std::string rules = input.substr(0, cut);
   const std::string url = cut == std::string::npos ? std::string() : input.substr(cut + 1);
   const ServerChoice choice = ChooseServer(rules, url);
-  if (rules.empty()) {
-    Require(choice.server.empty() &&
-                choice.errors == "Proxy server as defined in Internet Options is empty.",
-            "empty rules give no server");
-    return;
-  }
-  ProxyRuleList list(rules);
-  list.Parse();
-  Require(choice.errors == list.ErrorsText(), "choice carries the parse errors");
-  bool from_entries = false;
-  for (const auto& entry : list.entries()) from_entries |= entry.second == choice.server;
-  Require(from_entries || choice.server == url, "server is an entry or the URL");
+  if (rules.size() > kRegexInputLimit) return;
+  const auto [server, errors] = reference::ChooseWithRegexTokens(rules, url);
+  Require(choice.server == server, "server equals the reference's choice");
+  Require(choice.errors == errors, "errors equal the reference's");
 }
 
 }  // namespace

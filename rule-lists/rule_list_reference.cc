@@ -19,7 +19,10 @@ std::vector<std::string> RegexRuleTokens(const std::string& text) {
 
 std::vector<std::string> ScannedRuleTokens(std::string_view text) {
   std::vector<std::string> tokens;
-  ForEachRuleToken(text, [&tokens](std::string_view token) { tokens.emplace_back(token); });
+  ForEachRuleToken(text, [&tokens](std::string_view token, std::size_t equals) {
+    // The '=' reported must be the token's first; a wrong one spoils the token itself.
+    tokens.emplace_back(equals == token.find('=') ? token : "<wrong '=' index>");
+  });
   return tokens;
 }
 
@@ -40,6 +43,29 @@ ParsedRules ParseWithRegexTokens(const std::string& text) {
     }
   }
   return parsed;
+}
+
+std::string JoinedErrors(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& message : messages) text += "\n" + message;
+  return text;
+}
+
+std::pair<std::string, std::string> ChooseWithRegexTokens(const std::string& rules,
+                                                          const std::string& url) {
+  if (rules.empty()) return {"", "Proxy server as defined in Internet Options is empty."};
+  const ParsedRules parsed = ParseWithRegexTokens(rules);
+  const std::string scheme = url.substr(0, url.find(':'));
+  std::string server;
+  if (const auto it = parsed.entries.find(scheme); !scheme.empty() && it != parsed.entries.end()) {
+    server = it->second;
+  } else if (const auto fallback = parsed.entries.find("default");
+             fallback != parsed.entries.end()) {
+    server = fallback->second;
+  } else {
+    server = url;
+  }
+  return {server, JoinedErrors(parsed.errors)};
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::reference

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace norvo::qvlibrary::nodeproxyresolver::reference {
@@ -23,5 +24,12 @@ struct ParsedRules {
 
 // The rule-list parse written over RegexRuleTokens, sharing no code with ProxyRuleList.
 ParsedRules ParseWithRegexTokens(const std::string& text);
+
+// The messages as one text: each preceded by a line feed.
+std::string JoinedErrors(const std::vector<std::string>& messages);
+
+// The server choice written over ParseWithRegexTokens: {server, errors}.
+std::pair<std::string, std::string> ChooseWithRegexTokens(const std::string& rules,
+                                                          const std::string& url);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::reference

@@ -4,20 +4,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "rule-lists/proxy_rule_list.h"
 #include "rule-lists/rule_list_reference.h"
 #include "rule-lists/separator_scan.h"
+#include "rule-lists/server_choice.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
+using reference::ChooseWithRegexTokens;
+using reference::JoinedErrors;
 using reference::ParseWithRegexTokens;
 using reference::RegexRuleTokens;
 using reference::ScannedRuleTokens;
@@ -52,9 +58,9 @@ class RuleTextGenerator {
  public:
   explicit RuleTextGenerator(std::uint32_t seed) : rng_(seed) {}
 
-  std::string Next() {
+  std::string Next(std::uint32_t max_pieces) {
     std::string text;
-    const std::uint32_t pieces = rng_() % 24;
+    const std::uint32_t pieces = rng_() % max_pieces;
     for (std::uint32_t i = 0; i < pieces; ++i) text += Piece();
     return text;
   }
@@ -79,32 +85,49 @@ class RuleTextGenerator {
   std::mt19937 rng_;
 };
 
+std::map<std::string, std::string> EntriesOf(const ProxyRuleList& list) {
+  std::map<std::string, std::string> entries;
+  list.ForEachEntry(
+      [&entries](std::string_view key, std::string_view server) { entries.emplace(key, server); });
+  return entries;
+}
+
 TEST(RuleListDifferential, ScanAndParseMatchTheRegexOverGeneratedTexts) {
   RuleTextGenerator generator(0x5eed1234u);
   int with_leading_empty = 0;
   int with_errors = 0;
   int with_entries = 0;
+  int past_flat_table = 0;
   for (int i = 0; i < 20000; ++i) {
-    const std::string text = generator.Next();
+    // One text in ten is long enough to hold more entries than the flat table.
+    const std::string text = generator.Next(i % 10 == 0 ? 1500 : 24);
     SCOPED_TRACE("text \"" + Escaped(text) + "\"");
 
     const auto tokens = RegexRuleTokens(text);
     ASSERT_EQ(ScannedRuleTokens(text), tokens);
 
-    ProxyRuleList list(text);
-    list.Parse();
+    std::string parsed_text = text;
+    const ProxyRuleList list(parsed_text.data(), parsed_text.size());
     const auto expected = ParseWithRegexTokens(text);
-    ASSERT_EQ(list.entries(), expected.entries);
-    ASSERT_EQ(list.errors(), expected.errors);
+    ASSERT_EQ(EntriesOf(list), expected.entries);
+    ASSERT_EQ(list.ErrorsText(), JoinedErrors(expected.errors));
+
+    for (const char* url : {"http://h/", "HTTP://h/", "a:", "default", ""}) {
+      SCOPED_TRACE(url);
+      const ServerChoice choice = ChooseServer(text, url);
+      ASSERT_EQ(std::make_pair(choice.server, choice.errors), ChooseWithRegexTokens(text, url));
+    }
 
     with_leading_empty += !text.empty() && tokens.front().empty();
     with_errors += !expected.errors.empty();
     with_entries += !expected.entries.empty();
+    past_flat_table += expected.entries.size() > 16;
   }
   // Guards the generator itself: a comparison that never meets these shapes proves little.
   EXPECT_GT(with_leading_empty, 1000);
   EXPECT_GT(with_errors, 1000);
   EXPECT_GT(with_entries, 5000);
+  EXPECT_GT(past_flat_table, 500);
 }
 
 }  // namespace

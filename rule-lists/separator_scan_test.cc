@@ -46,11 +46,32 @@ TEST(ForEachRuleToken, YieldsTheTokensOfEachShape) {
   }
 }
 
+// Texts are classified 64 bytes at a time: a separator or '=' in any place of a whole chunk, and
+// in the bytes after the last one, must count exactly there.
+TEST(ForEachRuleToken, FindsEveryStopAcrossBlocks) {
+  for (std::size_t at = 0; at < 150; ++at) {
+    for (const char stop : {' ', '\t', '\n', '\v', '\f', '\r', ';', '='}) {
+      SCOPED_TRACE(testing::Message() << "byte " << int{stop} << " at " << at);
+      // Neighbours of the separator bytes must not stop the token.
+      std::string text(150, '\x08');
+      for (std::size_t i = 0; i < text.size(); i += 3) text[i] = "\x0e\x1f!:<>\x88"[i % 7];
+      text[at] = stop;
+      const std::string head = text.substr(0, at);
+      const std::string tail = text.substr(at + 1);
+      // A separator at the very end is a trailing run, which adds no token.
+      const Tokens expected = stop == '='    ? Tokens{text}
+                              : tail.empty() ? Tokens{head}
+                                             : Tokens{head, tail};
+      EXPECT_EQ(ScannedRuleTokens(text), expected);
+    }
+  }
+}
+
 TEST(ForEachRuleToken, TokensViewIntoTheText) {
   const std::string text = ";http=p1:80 p0:3128";
   const char* const begin = text.data();
   std::vector<const char*> starts;
-  ForEachRuleToken(text, [&](std::string_view token) {
+  ForEachRuleToken(text, [&](std::string_view token, std::size_t) {
     EXPECT_GE(token.data(), begin);
     EXPECT_LE(token.data() + token.size(), begin + text.size());
     starts.push_back(token.data());

@@ -1,5 +1,6 @@
 #include "rule-lists/server_choice.h"
 
+#include <cstddef>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,19 @@ TEST(ChooseServer, PicksSchemeThenDefaultThenUrl) {
     const ServerChoice choice = ChooseServer(c.rules, c.url);
     EXPECT_EQ(choice.server, c.server);
     EXPECT_EQ(choice.errors, c.errors);
+  }
+}
+
+// Rules longer than the inline buffer are copied to the heap; the answers must not change.
+TEST(ChooseServer, AnswersAlikeForRulesOfAnyLength) {
+  for (const std::size_t padding : {0, 400, 511, 512, 513, 5000}) {
+    SCOPED_TRACE(padding);
+    const std::string separators(padding, ';');
+    const std::string rules = separators + "HTTP=p1:80 Http=p2:80 " + separators + "p0:1";
+    const ServerChoice choice = ChooseServer(rules, "http://h/");
+    EXPECT_EQ(choice.server, "p1:80");
+    EXPECT_EQ(choice.errors, "\nDuplicate entry in rule list p2:80. \n");
+    EXPECT_EQ(ChooseServer(rules, "ftp://h/").server, "p0:1");
   }
 }
 

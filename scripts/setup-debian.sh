@@ -11,6 +11,7 @@ packages=(
   iproute2
   libssl-dev openssl
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev pkg-config
+  squid curl python3-gssapi
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

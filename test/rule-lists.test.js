@@ -63,3 +63,75 @@ test('a non-string argument throws Node-API\'s TypeError without a code', async 
     });
   }
 });
+
+// Callers may inspect the answer in any way; it must stay the plain object of two data
+// properties that setting them one by one on a new object gives.
+const describeAnswer = (answer) => ({
+  prototype: Object.getPrototypeOf(answer) === Object.prototype,
+  keys: Reflect.ownKeys(answer),
+  descriptors: Object.getOwnPropertyDescriptors(answer),
+  extensible: Object.isExtensible(answer),
+});
+const plainAnswer = (error, value) => {
+  const answer = {};
+  answer.error = error;
+  answer.value = value;
+  return describeAnswer(answer);
+};
+
+test('the answer is a fresh plain object with two ordinary data properties', () => {
+  for (const [rules, url, value, error] of CHOICES) {
+    assert.deepEqual(describeAnswer(GetServerURLFromRules(rules, url)), plainAnswer(error, value));
+  }
+  const first = GetServerURLFromRules('p1:80', 'http://h/');
+  first.value = 'changed';
+  first.extra = true;
+  const second = GetServerURLFromRules('p1:80', 'http://h/');
+  assert.notEqual(first, second);
+  assert.deepEqual(describeAnswer(second), plainAnswer('', 'p1:80'));
+});
+
+test('the answer is made alike in a worker thread and after it ended', async () => {
+  const { Worker } = require('node:worker_threads');
+  const source = `
+    const { parentPort, workerData } = require('node:worker_threads');
+    const { GetServerURLFromRules } = require(workerData.addon);
+    const answer = GetServerURLFromRules('http=p1:80 http=p2:80', 'http://h/');
+    parentPort.postMessage({
+      prototype: Object.getPrototypeOf(answer) === Object.prototype,
+      descriptors: Object.getOwnPropertyDescriptors(answer),
+    });`;
+  for (let round = 0; round < 2; round += 1) {
+    const seen = await new Promise((resolve, reject) => {
+      const worker = new Worker(source, { eval: true, workerData: { addon: require.resolve('./addon') } });
+      worker.once('message', resolve);
+      worker.once('error', reject);
+    });
+    const { prototype, descriptors } = plainAnswer(duplicate('p2:80'), 'p1:80');
+    assert.deepEqual(seen, { prototype, descriptors });
+  }
+  assert.deepEqual(GetServerURLFromRules('p1:80', 'http://h/'), { error: '', value: 'p1:80' });
+});
+
+// Texts are read into a buffer of fixed room first: one whose last character would not fit
+// whole must still come back entire, at every length and for every UTF-8 character size.
+test('texts of any length and characters of every size come back whole', () => {
+  for (const character of ['a', 'é', '€', '😀']) {
+    for (let length = 0; length <= 1100; length += 1) {
+      const text = 'x'.repeat(length) + character;
+      const asServer = GetServerURLFromRules(text, 'http://h/');
+      if (asServer.value !== text) assert.fail(`server of ${length} + ${character}: ${asServer.value.length}`);
+      const asUrl = GetServerURLFromRules('ftp=p1:80', text);
+      if (asUrl.value !== text) assert.fail(`URL of ${length} + ${character}: ${asUrl.value.length}`);
+    }
+  }
+  const long = 'http=p1:80;'.repeat(20000) + 'p0:1';
+  const answer = GetServerURLFromRules(long, 'ftp://h/');
+  assert.equal(answer.value, 'p0:1');
+  assert.equal(answer.error, duplicate('p1:80').repeat(19999));
+});
+
+test('an unpaired surrogate reads as U+FFFD', () => {
+  assert.deepEqual(GetServerURLFromRules('p\ud800:80', 'http://h/'), { error: '', value: 'p\ufffd:80' });
+  assert.deepEqual(GetServerURLFromRules('ftp=p1:80', 'http://h\udc00/'), { error: '', value: 'http://h\ufffd/' });
+});

@@ -5,6 +5,7 @@
 //   const realm = await startRealm();   // null when the Kerberos packages are absent
 //   realm.env        // KRB5_CONFIG and KRB5CCNAME for the processes under test
 //   realm.kinit()    // a ticket for realm.user in realm.env's cache
+//   realm.serviceKeytab('localhost')  // a keytab file with the keys of HTTP/localhost
 //   realm.close()
 
 const { spawn, spawnSync } = require('node:child_process');
@@ -61,6 +62,7 @@ async function startRealm() {
   }
 [domain_realm]
   ${SERVICE_HOST} = ${REALM}
+  localhost = ${REALM}
 `);
   fs.writeFileSync(kdcConfig, `[kdcdefaults]
   kdc_listen = 127.0.0.1:${port}
@@ -87,6 +89,7 @@ async function startRealm() {
   const kdc = spawn('/usr/sbin/krb5kdc', ['-n', '-r', REALM], { env, stdio: 'ignore' });
   await waitForKdc(env, kdc);
   const clientEnv = { KRB5_CONFIG: config, KRB5CCNAME: env.KRB5CCNAME };
+  const keytabs = new Map();
   return {
     realm: REALM,
     serviceHost: SERVICE_HOST,
@@ -94,6 +97,20 @@ async function startRealm() {
     password: PASSWORD,
     env: clientEnv,
     kinit: () => run('/usr/bin/kinit', [`${USER}@${REALM}`], { ...process.env, ...clientEnv }, `${PASSWORD}\n`),
+    // The acceptor side of HTTP/<host>: the principal is made on first use, and its keys are
+    // exported without new random ones, so tickets issued before stay valid.
+    serviceKeytab: (host) => {
+      if (!keytabs.has(host)) {
+        const file = path.join(dir, `HTTP-${host}.keytab`);
+        const principal = `HTTP/${host}@${REALM}`;
+        if (host !== SERVICE_HOST) run('/usr/sbin/kadmin.local', ['-r', REALM, '-q', `addprinc -randkey ${principal}`], env);
+        run('/usr/sbin/kadmin.local', ['-r', REALM, '-q', `ktadd -norandkey -k ${file} ${principal}`], env);
+        // kadmin.local reports a failed query on stderr but still exits with 0.
+        if (!fs.existsSync(file)) throw new Error(`no keytab exported for ${principal}`);
+        keytabs.set(host, file);
+      }
+      return keytabs.get(host);
+    },
     close: () => {
       kdc.kill();
       fs.rmSync(dir, { recursive: true, force: true });

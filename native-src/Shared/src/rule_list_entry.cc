@@ -1,30 +1,93 @@
 #include <napi.h>
 
+#include <cstring>
+#include <memory>
+#include <string_view>
+
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/function_table.h"
 #include "rule-lists/server_choice.h"
+#include "rule-lists/text_buffer.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
+namespace {
+
+// Node writes whole characters only, and one takes at most 4 bytes: a text that stops closer
+// than that to the end of the room may have been cut short.
+constexpr std::size_t kLongestCharacter = 4;
+
+// Reads `value` as UTF-8 into `text`: straight into its inline room when the text fits, else
+// after asking Node for the length. On failure Node's error stays pending.
+bool ReadUtf8(napi_env env, napi_value value, TextBuffer& text) {
+  std::size_t size = 0;
+  if (napi_get_value_string_utf8(env, value, text.data(), text.capacity(), &size) != napi_ok) {
+    Napi::Error::New(env).ThrowAsJavaScriptException();
+    return false;
+  }
+  if (size + kLongestCharacter >= text.capacity()) {
+    std::size_t length = 0;
+    napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+    if (length != size) {
+      text.Reserve(length + 1);  // and one for the terminating NUL Node writes
+      napi_get_value_string_utf8(env, value, text.data(), text.capacity(), &size);
+    }
+  }
+  text.set_size(size);
+  return true;
+}
+
+// Each answer is cut at its first NUL, as a C string would be.
+napi_value NewStringUpToNul(napi_env env, std::string_view text) {
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  const std::size_t size = nul ? static_cast<const char*>(nul) - text.data() : text.size();
+  napi_value string = nullptr;
+  napi_create_string_utf8(env, text.data(), size, &string);
+  return string;
+}
+
+// The answer object comes from a JavaScript object literal compiled once per environment: a
+// plain object with the data properties "error" then "value", as setting them one by one on a
+// new object gives, in well under half the time. (Node-API 8 keeps no references to strings, so
+// the property keys themselves cannot be kept from one call to the next.)
+constexpr char kResultFactorySource[] = "(function (error, value) { return { error, value }; })";
+
+struct RuleListEnvironment {
+  Napi::FunctionReference result_factory;
+};
+
+Napi::Function ResultFactory(Napi::Env env) {
+  if (auto* data = env.GetInstanceData<RuleListEnvironment>()) return data->result_factory.Value();
+  napi_value factory = nullptr;
+  if (napi_run_script(env, Napi::String::New(env, kResultFactorySource), &factory) != napi_ok) {
+    return Napi::Function();
+  }
+  auto data = std::make_unique<RuleListEnvironment>();
+  data->result_factory = Napi::Persistent(Napi::Function(env, factory));
+  env.SetInstanceData(data.get());  // deleted with the environment
+  return data.release()->result_factory.Value();
+}
+
+}  // namespace
+
 Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  Napi::EscapableHandleScope scope(env);
+  // No handle scope of its own: the handles below die with the call's, and the answer is one.
+  napi_env env = info.Env();
   if (info.Length() < 2) {
     ThrowArgumentError(env, kExpectedRulesAndUrl);
-    return env.Null();
+    return Napi::Env(env).Null();
   }
-  // A value that is not a string reads as the empty text and leaves Node-API's TypeError
-  // pending, so the call throws and the object below is never seen.
-  const std::string rules = info[0].As<Napi::String>().Utf8Value();
-  const std::string url = info[1].As<Napi::String>().Utf8Value();
+  // A value that is not a string leaves Node-API's TypeError pending, so the call throws.
+  TextBuffer rules;
+  TextBuffer url;
+  if (!ReadUtf8(env, info[0], rules) || !ReadUtf8(env, info[1], url)) return Napi::Value();
 
-  const ServerChoice choice = ChooseServer(rules, url);
+  const ServerChoiceInPlace choice(rules.data(), rules.size(), url.view());
 
-  Napi::Object result = Napi::Object::New(env);
-  // Each text is cut at its first NUL, as a C string would be.
-  result.Set("error", Napi::String::New(env, choice.errors.c_str()));
-  result.Set("value", Napi::String::New(env, choice.server.c_str()));
-  return scope.Escape(result);
+  const Napi::Function factory = ResultFactory(env);
+  if (factory.IsEmpty()) return Napi::Value();
+  return factory.Call(
+      {NewStringUpToNul(env, choice.errors()), NewStringUpToNul(env, choice.server())});
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -1,0 +1,184 @@
+'use strict';
+// squid on 127.0.0.1 demanding Kerberos Negotiate authentication from a realm of
+// kerberos-realm.js, with its own port, configuration, logs and pid file in a folder of its own.
+//
+//   const proxy = await startSquid(realm);   // null when squid is not installed
+//   proxy.url          // http://localhost:<port>: clients ask for a ticket to HTTP/localhost
+//   proxy.accessLog()  // the access log's lines so far, the authenticated user in each
+//   await proxy.close()
+//
+//   const origins = await startOrigins();   // the servers behind it, on 127.0.0.1
+//   origins.httpUrl, origins.httpsUrl       // each answers 200 with a body naming itself
+//   origins.ca                              // the HTTPS server's self-signed certificate (PEM)
+//   await origins.close()
+//
+// The service host is "localhost": it resolves without DNS or /etc/hosts entries of our own, and
+// with canonicalisation off a client turns http://localhost:<port> into HTTP/localhost as written.
+
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const https = require('node:https');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const SQUID = '/usr/sbin/squid';
+const NEGOTIATE_HELPER = '/usr/lib/squid/negotiate_kerberos_auth';
+const SERVICE_HOST = 'localhost';
+// Debian's squid drops root privileges to this user, which must then reach every file below.
+const EFFECTIVE_USER = 'proxy';
+
+function missingSquid() {
+  return [SQUID, NEGOTIATE_HELPER].filter((program) => !fs.existsSync(program));
+}
+
+function squidVersion() {
+  const run = spawnSync(SQUID, ['-v'], { encoding: 'utf8' });
+  return /Version (\S+)/.exec(run.stdout)?.[1] ?? 'unknown';
+}
+
+function freeTcpPort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Root's squid runs as EFFECTIVE_USER, which must own its folder; anyone else's squid stays itself.
+function effectiveOwner() {
+  if (process.getuid() !== 0) return null;
+  const id = (flag) => Number(spawnSync('id', [flag, EFFECTIVE_USER], { encoding: 'utf8' }).stdout);
+  return { uid: id('-u'), gid: id('-g') };
+}
+
+function configuration({ dir, port, keytab, principal }) {
+  return `http_port 127.0.0.1:${port}
+visible_hostname ${SERVICE_HOST}
+cache_effective_user ${EFFECTIVE_USER}
+pid_filename ${dir}/squid.pid
+cache_log ${dir}/cache.log
+access_log stdio:${dir}/access.log squid
+coredump_dir ${dir}
+netdb_filename none
+dns_nameservers 127.0.0.1
+pinger_enable off
+cache deny all
+shutdown_lifetime 0 seconds
+auth_param negotiate program ${NEGOTIATE_HELPER} -k ${keytab} -s ${principal} -c ${dir}
+auth_param negotiate children 2 startup=1 idle=1
+auth_param negotiate keep_alive on
+acl authenticated proxy_auth REQUIRED
+http_access allow authenticated
+http_access deny all
+`;
+}
+
+async function startSquid(realm) {
+  if (missingSquid().length) return null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-squid-'));
+  const port = await freeTcpPort();
+  // Copies, since the realm's own folder is private to this process's user.
+  const keytab = path.join(dir, 'service.keytab');
+  const krb5Config = path.join(dir, 'krb5.conf');
+  fs.copyFileSync(realm.serviceKeytab(SERVICE_HOST), keytab);
+  fs.copyFileSync(realm.env.KRB5_CONFIG, krb5Config);
+  const configFile = path.join(dir, 'squid.conf');
+  fs.writeFileSync(configFile,
+    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}` }));
+  const owner = effectiveOwner();
+  if (owner) {
+    for (const name of ['', ...fs.readdirSync(dir)]) fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
+  }
+
+  const env = { ...process.env, KRB5_CONFIG: krb5Config, KRB5_KTNAME: `FILE:${keytab}` };
+  delete env.KRB5CCNAME;
+  const output = [];
+  const squid = spawn(SQUID, ['-N', '-f', configFile], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  squid.stdout.on('data', (chunk) => output.push(chunk));
+  squid.stderr.on('data', (chunk) => output.push(chunk));
+  const exited = new Promise((resolve) => squid.once('exit', resolve));
+  const log = (name) => {
+    const file = path.join(dir, name);
+    return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  };
+  const close = async () => {
+    if (squid.exitCode === null && squid.signalCode === null) {
+      squid.kill('SIGTERM');
+      await exited;
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+
+  // Ready once it says so: a probe connection would leave a line of its own in the access log.
+  const listening = () => log('cache.log').split('\n').some((line) =>
+    line.includes('Accepting HTTP Socket connections') && line.includes(`local=127.0.0.1:${port} `));
+  const started = Date.now();
+  while (!listening()) {
+    if (squid.exitCode !== null || Date.now() - started > 20000) {
+      const why = `${Buffer.concat(output)}${log('cache.log')}`;
+      await close();
+      throw new Error(`squid did not start listening on 127.0.0.1:${port}:\n${why}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return {
+    url: `http://${SERVICE_HOST}:${port}`,
+    port,
+    serviceHost: SERVICE_HOST,
+    servicePrincipal: `HTTP/${SERVICE_HOST}@${realm.realm}`,
+    version: squidVersion(),
+    accessLog: () => log('access.log').split('\n').filter(Boolean),
+    cacheLog: () => log('cache.log'),
+    close,
+  };
+}
+
+// A certificate made here, for 127.0.0.1 and localhost, valid for a day; clients trust it by name.
+function selfSignedCertificate(dir) {
+  const key = path.join(dir, 'key.pem');
+  const cert = path.join(dir, 'cert.pem');
+  const run = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
+    '-subj', '/CN=localhost', '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost',
+    '-keyout', key, '-out', cert], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`openssl req failed: ${run.stderr}`);
+  return { key: fs.readFileSync(key, 'utf8'), cert: fs.readFileSync(cert, 'utf8'), certFile: cert };
+}
+
+function listen(server) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+  });
+}
+
+async function startOrigins() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-origins-'));
+  const { key, cert, certFile } = selfSignedCertificate(dir);
+  const answer = (name) => (request, response) => {
+    response.setHeader('Content-Type', 'text/plain');
+    response.end(`${name} origin: ${request.method} ${request.url}`);
+  };
+  const plain = http.createServer(answer('plain'));
+  const secure = https.createServer({ key, cert }, answer('secure'));
+  const [httpPort, httpsPort] = [await listen(plain), await listen(secure)];
+  return {
+    httpUrl: `http://127.0.0.1:${httpPort}/plain`,
+    httpsUrl: `https://127.0.0.1:${httpsPort}/secure`,
+    ca: cert,
+    caFile: certFile,
+    close: async () => {
+      for (const server of [plain, secure]) {
+        server.closeAllConnections();
+        await new Promise((resolve) => server.close(resolve));
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+module.exports = { startSquid, startOrigins, missingSquid, squidVersion };
