@@ -83,7 +83,7 @@ const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
 async function rssAcrossRequests(start, { total = 100000, batch = 20000, between = () => {} } = {}) {
   const collect = () => global.gc?.();
   // Warm-up: pool threads, caches, and the allocator's high-water mark for a batch in flight.
-  for (let i = 0; i < 3; ++i) {
+  for (let i = 0; i < 5; ++i) {
     await together(start, batch);
     between();
   }
