@@ -8,6 +8,7 @@
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
+using platform::kInternetSettingsKey;
 using platform::fake::FakeRegistryKey;
 using platform::fake::FakeRegistryValue;
 

@@ -1,26 +1,18 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <memory>
-#include <type_traits>
-
+#include "platform/scoped_resource.h"
 #include "platform/win32/text_conversion.h"
 #include "platform/win32/winhttp.h"
+#include "platform/win32/winhttp_handle.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
 
-template <auto free>
-struct FreedBy {
-  template <typename T>
-  void operator()(T* value) const {
-    free(value);
-  }
-};
-using EventHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FreedBy<&CloseHandle>>;
-using WinHttpHandle = std::unique_ptr<void, FreedBy<&WinHttpCloseHandle>>;
-using OwnedProxyResult = std::unique_ptr<WINHTTP_PROXY_RESULT, FreedBy<&WinHttpFreeProxyResult>>;
+using EventHandle = ScopedResource<HANDLE, FreedBy<HANDLE, &CloseHandle>>;
+using OwnedProxyResult =
+    ScopedResource<WINHTTP_PROXY_RESULT*, FreedBy<WINHTTP_PROXY_RESULT*, &WinHttpFreeProxyResult>>;
 
 // How the lookup ended, written by the status callback before it signals `done`.
 struct Completion {
@@ -91,13 +83,13 @@ std::optional<std::vector<ProxyEntry>> SystemWinHttp::GetProxyResult(
   // Declared before the handles, so that it outlives every callback they can make.
   Completion completion;
   completion.done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!completion.done) {
+  if (!completion.done.is_valid()) {
     return std::nullopt;
   }
   const WinHttpHandle session(WinHttpOpen(wide_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
                                           WINHTTP_FLAG_ASYNC));
-  if (!session) {
+  if (!session.is_valid()) {
     return std::nullopt;
   }
   // Set on the session, so that the resolver made from it reports through the same callback.
@@ -107,10 +99,8 @@ std::optional<std::vector<ProxyEntry>> SystemWinHttp::GetProxyResult(
           0) == WINHTTP_INVALID_STATUS_CALLBACK) {
     return std::nullopt;
   }
-  HINTERNET resolver_handle = nullptr;
-  const DWORD created = WinHttpCreateProxyResolver(session.get(), &resolver_handle);
-  const WinHttpHandle resolver(resolver_handle);
-  if (created != ERROR_SUCCESS) {
+  WinHttpHandle resolver;
+  if (WinHttpCreateProxyResolver(session.get(), resolver.receive()) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   // The lookup always completes through the callback; any other return means it never started.

@@ -5,7 +5,7 @@
 // settings only.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
 
 const fake = addon.FakePlatform;

@@ -4,7 +4,7 @@
 // them, each server with the kind its URL names, and no_proxy applied.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
 
 const api = createPromiseApi(addon);

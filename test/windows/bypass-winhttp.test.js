@@ -7,8 +7,8 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnStarted } = require('../spawn');
-const { windowsOnly, underWine } = require('./helpers');
+const { spawnStarted } = require('../helpers/spawn');
+const { windowsOnly, underWine } = require('../helpers/windows-registry');
 const { matchesBypassList } = require('../../lib/bypass-list');
 
 const PROGRAM = [

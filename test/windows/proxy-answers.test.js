@@ -4,11 +4,11 @@
 // bypass list of the connection settings, and a served proxy script with several entries.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
 const { startPacServer } = require('../helpers/pac-server');
 const { underWine, windowsOnly, CONNECTIONS, ProxyFlags, preserveRegValue, writeConnectionSettings } =
-  require('./helpers');
+  require('../helpers/windows-registry');
 
 const { DIRECT, PROXY, AUTO_PROXY_URL } = ProxyFlags;
 const api = createPromiseApi(addon);

@@ -5,7 +5,7 @@
 // stored language preference.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const {
   windowsOnly,
   CONNECTIONS,
@@ -16,7 +16,7 @@ const {
   deleteRegKey,
   preserveRegValue,
   writeConnectionSettings,
-} = require('./helpers');
+} = require('../helpers/windows-registry');
 const { startPacServer } = require('../helpers/pac-server');
 
 const { DIRECT, PROXY, AUTO_PROXY_URL, AUTO_DETECT } = ProxyFlags;

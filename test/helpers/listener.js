@@ -33,7 +33,7 @@ const settle = (ms = 50) => new Promise((resolve) => setTimeout(resolve, ms));
 // Runs test/fixtures/listener-child.js with `scenario`. Resolves with {code, signal, lines,
 // stdout, stderr, timedOut}; a child still running after `ms` is killed and marked timedOut.
 async function runChild(scenario, { ms = 10000, env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
-  const child = await spawnStarted(command, [...prefixArgs, path.join(__dirname, 'fixtures', 'listener-child.js'), scenario], {
+  const child = await spawnStarted(command, [...prefixArgs, path.join(__dirname, '..', 'fixtures', 'listener-child.js'), scenario], {
     env,
     stdio: ['ignore', 'pipe', 'pipe'],
   });

@@ -1,8 +1,8 @@
-#include "platform/linux/environment_winhttp.h"
+#include "platform/posix/environment_winhttp.h"
 
-#include "platform/linux/proxy_environment.h"
+#include "platform/posix/proxy_environment.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::optional<std::vector<ProxyEntry>> EnvironmentWinHttp::ManualProxyForScheme(
   return ProxyEntriesFromEnvironment(caller, scheme);
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
