@@ -31,28 +31,6 @@ IeProxyConfig WithScript(IeProxyConfig config) {
   return config;
 }
 
-// The configuration read, then what the structured discovery and the single-text discovery
-// answer (nothing: the call fails).
-WinHttpScript Script(std::optional<IeProxyConfig> config,
-                     std::optional<std::vector<ProxyEntry>> structured = std::nullopt,
-                     std::optional<WinHttpString> discovery = std::nullopt) {
-  WinHttpScript script;
-  script.config = std::move(config);
-  script.structured = std::move(structured);
-  script.discovery = std::move(discovery);
-  return script;
-}
-
-WinHttpScript FailingToOpen(WinHttpScript script) {
-  script.open_fails = true;
-  return script;
-}
-
-WinHttpScript OutOfMemoryIn(WinHttpScript script, WinHttpCall call) {
-  script.out_of_memory_in = call;
-  return script;
-}
-
 struct Row {
   const char* label;
   WinHttpScript script;
@@ -77,83 +55,91 @@ TEST_F(ProxyAnswerTest, AnswersEachSourceAndFallsBackOnEachFailure) {
 
   const Row rows[] = {
       {"structured answer: every entry, its kind and order, DIRECT kept",
-       Script(scripted, every_kind, WinHttpString::Text("ignored:1")),
+       WinHttpScript::Reads(scripted)
+           .AnswersStructured(every_kind)
+           .Discovers(WinHttpString::Text("ignored:1")),
        "https://h/",
        {"PROXY p1:8080", "HTTPS p2:443", "SOCKS [::1]:1080", "DIRECT", "PROXY p3:80"},
        std::nullopt},
       {"structured answer without entries goes direct",
-       Script(scripted, std::vector<ProxyEntry>{}),
+       WinHttpScript::Reads(scripted).AnswersStructured({}),
        "http://h/",
        {"DIRECT"},
        std::nullopt},
       {"structured call fails: the single text's servers, each a PROXY",
-       Script(scripted, std::nullopt, WinHttpString::Text("p1:80; p2:80 ;p3:80")),
+       WinHttpScript::Reads(scripted).Discovers(WinHttpString::Text("p1:80; p2:80 ;p3:80")),
        "http://h/",
        {"PROXY p1:80", "PROXY p2:80", "PROXY p3:80"},
        std::nullopt},
       {"structured call fails, the single text says direct",
-       Script(scripted, std::nullopt, WinHttpString::Null()),
+       WinHttpScript::Reads(scripted).Discovers(WinHttpString::Null()),
        "http://h/",
        {"DIRECT"},
        std::nullopt},
       {"both discoveries fail: the manual entry for the scheme, with its bypass list",
-       Script(scripted),
+       WinHttpScript::Reads(scripted),
        "https://h/",
        {"PROXY m2:443"},
        "<local>"},
       {"single text does not convert: manual",
-       Script(scripted, std::nullopt, WinHttpString{true, std::nullopt}),
+       WinHttpScript::Reads(scripted).Discovers(WinHttpString{true, std::nullopt}),
        "http://h/",
        {"PROXY m1:80"},
        "<local>"},
       {"fallback session not opened: manual",
-       FailingToOpen(Script(scripted, std::nullopt, WinHttpString::Text("p1:80"))),
+       WinHttpScript::Reads(scripted).Discovers(WinHttpString::Text("p1:80")).FailsToOpen(),
        "http://h/",
        {"PROXY m1:80"},
        "<local>"},
       {"automatic detection fails: manual default entry",
-       Script(detecting),
+       WinHttpScript::Reads(detecting),
        "ftp://h/",
        {"PROXY m0:3128"},
        "*.corp"},
       {"an https= entry is a PROXY for https URLs",
-       Script(Manual("https=m2:443")),
+       WinHttpScript::Reads(Manual("https=m2:443")),
        "https://h/",
        {"PROXY m2:443"},
        ""},
       {"the scheme's entry before the SOCKS server",
-       Script(Manual("socks=s:1080;http=m1:80")),
+       WinHttpScript::Reads(Manual("socks=s:1080;http=m1:80")),
        "http://h/",
        {"PROXY m1:80"},
        ""},
       {"the default entry before the SOCKS server",
-       Script(Manual("socks=s:1080;m0:3128")),
+       WinHttpScript::Reads(Manual("socks=s:1080;m0:3128")),
        "https://h/",
        {"PROXY m0:3128"},
        ""},
       {"the SOCKS server serves a scheme without an entry",
-       Script(Manual("socks=s:1080;http=m1:80", "<local>")),
+       WinHttpScript::Reads(Manual("socks=s:1080;http=m1:80", "<local>")),
        "https://h/",
        {"SOCKS s:1080"},
        "<local>"},
       {"no entry for the scheme goes direct",
-       Script(Manual("http=m1:80")),
+       WinHttpScript::Reads(Manual("http=m1:80")),
        "https://h/",
        {"DIRECT"},
        ""},
-      {"no manual proxy goes direct", Script(IeProxyConfig{}), "http://h/", {"DIRECT"}, ""},
+      {"no manual proxy goes direct",
+       WinHttpScript::Reads(IeProxyConfig{}),
+       "http://h/",
+       {"DIRECT"},
+       ""},
       {"manual list that does not convert goes direct",
-       Script(unconvertible_manual),
+       WinHttpScript::Reads(unconvertible_manual),
        "http://h/",
        {"DIRECT"},
        ""},
       {"configuration unreadable goes direct",
-       Script(std::nullopt),
+       WinHttpScript::ConfigUnreadable(),
        "http://h/",
        {"DIRECT"},
        std::nullopt},
       {"out of memory in the structured call goes direct",
-       OutOfMemoryIn(Script(scripted, every_kind), WinHttpCall::kGetProxyResult),
+       WinHttpScript::Reads(scripted)
+           .AnswersStructured(every_kind)
+           .RunsOutOfMemoryIn(WinHttpCall::kGetProxyResult),
        "http://h/",
        {"DIRECT"},
        std::nullopt},
@@ -171,7 +157,8 @@ TEST_F(ProxyAnswerTest, AnswersEachSourceAndFallsBackOnEachFailure) {
 
 TEST_F(ProxyAnswerTest, AsksTheStructuredDiscoveryFirstAndTheSingleTextOnlyWhenItFails) {
   IeProxyConfig config = WithScript(Manual("m0:80"));
-  fake().winhttp.SetScript(Script(config, std::vector<ProxyEntry>{{ProxyKind::kProxy, "p:1"}}));
+  fake().winhttp.SetScript(
+      WinHttpScript::Reads(config).AnswersStructured({{ProxyKind::kProxy, "p:1"}}));
   ResolveProxyAnswer(caller, "http://h/");
   EXPECT_EQ(fake().winhttp.TakeCalls(), (std::vector<std::string>{
                                             "WinHttpGetIEProxyConfigForCurrentUser",
@@ -181,7 +168,7 @@ TEST_F(ProxyAnswerTest, AsksTheStructuredDiscoveryFirstAndTheSingleTextOnlyWhenI
 
   config.auto_config_url = WinHttpString::Null();
   config.auto_detect = true;
-  fake().winhttp.SetScript(Script(config, std::nullopt, WinHttpString::Text("p:1")));
+  fake().winhttp.SetScript(WinHttpScript::Reads(config).Discovers(WinHttpString::Text("p:1")));
   ResolveProxyAnswer(caller, "http://h/");
   EXPECT_EQ(fake().winhttp.TakeCalls(),
             (std::vector<std::string>{

@@ -7,14 +7,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 
 const fake = addon.FakePlatform;
 const api = createPromiseApi(addon);
 const PAC = 'http://127.0.0.1/proxy.pac';
 const EVERY_KIND = ['PROXY p1:8080', 'HTTPS p2:443', 'SOCKS s:1080', 'DIRECT', 'PROXY p3:80'];
 
-test.beforeEach(() => fake.resetRequests());
-test.afterEach(() => assert.deepEqual(fake.openRequestHandles(), { sessions: 0, keys: 0 }));
+test.beforeEach(() => fake.resetFakes());
+test.afterEach(() => assertNothingOpen(fake));
 
 test('resolveProxy: discovery in full, then its fallbacks, the bypass list for the manual settings alone', async (t) => {
   const scripted = { autoConfigUrl: PAC, proxy: 'http=m1:80;socks=s:1', proxyBypass: '<local>;*.corp' };
@@ -35,16 +36,16 @@ test('resolveProxy: discovery in full, then its fallbacks, the bypass list for t
   ];
   for (const [label, script, url, expected] of CASES) {
     await t.test(label, async () => {
-      fake.scriptWinHttp(script);
+      fake.setWinHttpScript(script);
       assert.deepEqual(await api.resolveProxy(url), expected);
     });
   }
 });
 
 test('proxyConfiguration: the four fields as read, null for a text that does not convert; unreadable rejects', async () => {
-  fake.scriptWinHttp({ config: { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', proxyBypass: {} } });
+  fake.setWinHttpScript({ config: { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', proxyBypass: {} } });
   assert.deepEqual(await api.proxyConfiguration(),
     { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', bypass: null });
-  fake.scriptWinHttp({ config: null });
+  fake.setWinHttpScript({ config: null });
   await assert.rejects(api.proxyConfiguration(), { name: 'Error', message: 'The proxy configuration could not be read' });
 });
