@@ -7,6 +7,7 @@ const { failureError } = require('./failures');
 const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
+const { proxyEntries } = require('./resolve-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -53,13 +54,26 @@ function createPromiseApi(native) {
     return uniqueCertificates(await nativeAdditions(native).systemCertificates(names));
   }
 
+  async function proxyConfiguration() {
+    return nativeAdditions(native).proxyConfiguration();
+  }
+
+  async function resolveProxy(url) {
+    // The parser's form: the scheme in lower case, as the rule lists and the matchers compare it.
+    const href = new URL(checkUrl('url', url)).href;
+    return proxyEntries(await nativeAdditions(native).resolveProxy(href), href);
+  }
+
   function serverForUrl(rules, url) {
     checkString('rules', rules);
     const input = checkUrl('url', url);
     return serverChoice(native.GetServerURLFromRules(rules, input), input);
   }
 
-  return { proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl };
+  return {
+    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+    proxyConfiguration, resolveProxy,
+  };
 }
 
 module.exports = { createPromiseApi };

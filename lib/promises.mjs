@@ -3,5 +3,6 @@ import promises from './promises.js';
 
 export const {
   proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+  proxyConfiguration, resolveProxy,
 } = promises;
 export default promises;
