@@ -8,6 +8,8 @@ const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
 const { proxyEntries } = require('./resolve-proxy');
+const { matchesBypassList } = require('./bypass-list');
+const { matchesNoProxy } = require('./no-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -72,7 +74,7 @@ function createPromiseApi(native) {
 
   return {
     proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
-    proxyConfiguration, resolveProxy,
+    proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
   };
 }
 

@@ -62,3 +62,7 @@ export function proxyConfiguration(): Promise<ProxyConfiguration>;
 export function resolveProxy(url: string | URL): Promise<ProxyEntry[]>;
 /** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
 export function serverForUrl(rules: string, url: string | URL): ServerForUrl;
+/** Whether a Windows bypass list (ProxyOverride) sends the URL direct. Throws on bad arguments. */
+export function matchesBypassList(list: string, url: string): boolean;
+/** Whether a no_proxy list, as curl reads it, sends the URL direct. Throws on bad arguments. */
+export function matchesNoProxy(list: string, url: string): boolean;

@@ -3,6 +3,6 @@ import promises from './promises.js';
 
 export const {
   proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
-  proxyConfiguration, resolveProxy,
+  proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
 } = promises;
 export default promises;

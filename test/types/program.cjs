@@ -37,6 +37,8 @@ async function main() {
   expect(certificates.every((pem) => pem.includes('CERTIFICATE')), 'systemCertificates');
   const { server, duplicates } = promises.serverForUrl('p1:80 p2:80', 'http://h/');
   expect(server === 'p1:80' && duplicates.join() === 'p2:80', 'serverForUrl');
+  expect(promises.matchesNoProxy('localhost,.corp', 'https://intranet.corp/'), 'matchesNoProxy');
+  expect(!promises.matchesBypassList('<-loopback>', 'http://localhost/'), 'matchesBypassList');
 
   /** @type {promises.ProxyConfiguration} */
   const configuration = await promises.proxyConfiguration();
