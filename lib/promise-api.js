@@ -7,6 +7,9 @@ const { failureError } = require('./failures');
 const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
+const { proxyEntries } = require('./resolve-proxy');
+const { matchesBypassList } = require('./bypass-list');
+const { matchesNoProxy } = require('./no-proxy');
 const { negotiateContextFactory } = require('./negotiate-context');
 const { spnFactory } = require('./spn');
 const { negotiateProxyFactory } = require('./negotiate-proxy');
@@ -56,6 +59,16 @@ function createPromiseApi(native) {
     return uniqueCertificates(await nativeAdditions(native).systemCertificates(names));
   }
 
+  async function proxyConfiguration() {
+    return nativeAdditions(native).proxyConfiguration();
+  }
+
+  async function resolveProxy(url) {
+    // The parser's form: the scheme in lower case, as the rule lists and the matchers compare it.
+    const href = new URL(checkUrl('url', url)).href;
+    return proxyEntries(await nativeAdditions(native).resolveProxy(href), href);
+  }
+
   function serverForUrl(rules, url) {
     checkString('rules', rules);
     const input = checkUrl('url', url);
@@ -69,6 +82,7 @@ function createPromiseApi(native) {
 
   return {
     proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+    proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
     createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
   };
 }

@@ -3,7 +3,8 @@
 // module entries' named and default exports, used as their declared types.
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
 import promises, {
-  proxyForUrl, serverForUrl, systemCertificates, createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+  matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
 } from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
@@ -23,6 +24,12 @@ expect(proxy === null || typeof proxy === 'string', 'proxyForUrl');
 expect(promises.proxyForUrl === proxyForUrl, 'promises default export');
 const { server, duplicates } = serverForUrl('http=p1:80;http=p3:80', new URL('http://h/'));
 expect(server === 'p1:80' && duplicates[0] === 'p3:80', 'serverForUrl');
+/** @type {import('proxy-resolver/promises').ProxyEntry[]} */
+const entries = await resolveProxy('http://h/');
+expect(entries.length > 0 && promises.resolveProxy === resolveProxy, 'resolveProxy');
+/** @type {boolean} */
+const intranet = matchesBypassList('<local>;*.corp', 'http://intranet/');
+expect(intranet && !matchesNoProxy('.corp', 'http://example.com/'), 'bypass matchers');
 /** @type {string[]} */
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');
