@@ -57,4 +57,4 @@ function checkStoreNames(name, value) {
   return value.map((element, index) => checkString(`${name}[${index}]`, element));
 }
 
-module.exports = { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames };
+module.exports = { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames, invalidArgType };

@@ -10,6 +10,9 @@ const { nativeAdditions } = require('./native-additions');
 const { proxyEntries } = require('./resolve-proxy');
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
+const { negotiateContextFactory } = require('./negotiate-context');
+const { spnFactory } = require('./spn');
+const { negotiateProxyFactory } = require('./negotiate-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -72,9 +75,15 @@ function createPromiseApi(native) {
     return serverChoice(native.GetServerURLFromRules(rules, input), input);
   }
 
+  const additions = () => nativeAdditions(native);
+  const createNegotiateContext = negotiateContextFactory(additions);
+  const spnForProxy = spnFactory(additions);
+  const requestThroughNegotiateProxy = negotiateProxyFactory(createNegotiateContext, spnForProxy);
+
   return {
     proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
     proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
+    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
   };
 }
 

@@ -4,5 +4,6 @@ import promises from './promises.js';
 export const {
   proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
   proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
 } = promises;
 export default promises;

@@ -4,6 +4,7 @@
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
 import promises, {
   matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
 } from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
@@ -32,6 +33,14 @@ expect(intranet && !matchesNoProxy('.corp', 'http://example.com/'), 'bypass matc
 /** @type {string[]} */
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');
+
+expect(await spnForProxy('10.0.0.1:8080') === 'HTTP/10.0.0.1', 'spnForProxy');
+const context = createNegotiateContext({ spn: 'HTTP/localhost' });
+context.close();
+// @ts-expect-error a challenge is Base64 text or null
+const closed = await context.step(42).catch((/** @type {any} */ error) => error.code);
+expect(closed === 'ERR_INVALID_ARG_TYPE', 'NegotiateContext.step argument');
+expect(typeof requestThroughNegotiateProxy === 'function' && promises.spnForProxy === spnForProxy, 'named exports');
 
 // @ts-expect-error store names are strings, and the call rejects for another type
 const refused = await systemCertificates([1]).catch((/** @type {any} */ error) => error.code);
