@@ -82,14 +82,19 @@ class ProxyRuleList {
     Entry entries[kFlatCapacity];
   };
 
+  static const KeyHead kDefaultHead;
+
   static KeyHead FoldInPlace(char* key, std::size_t size, std::size_t readable);
   void Parse(char* text, std::size_t size);
   void AddEntry(const KeyHead& head, std::string_view folded_key, std::string_view server);
+  void AddEntryRarely(const KeyHead& head, std::string_view folded_key, std::string_view server);
   const std::string_view* Find(const KeyHead& head, std::string_view key) const;
 
   FlatTable table_;
   std::size_t flat_size_ = 0;
-  std::uint64_t flat_key_bits_ = 0;  // KeyHead::Bit() of every key in the flat table
+  // The bit of every key in the flat table; all bits once the entries have moved to the map, so
+  // that a clear bit alone proves a new key.
+  std::uint64_t flat_key_bits_ = 0;
   std::map<std::string_view, std::string_view> spilled_;  // every entry, once the table is full
   std::string errors_;
 };

@@ -108,10 +108,18 @@ void ForEachRuleToken(std::string_view text, Visit&& visit) {
     if (left >= 64) {
       masks = internal::ClassifyChunk(text.data() + base);
     } else {
-      char tail[64] = {};  // NUL is neither a separator nor '='
-      std::memcpy(tail, text.data() + base, left);
-      masks = internal::ClassifyChunk(tail);
       valid = (std::uint64_t{1} << left) - 1;
+      if (size >= 64) {
+        // The last 64 bytes of the text, shifted down so that its tail starts at bit 0: no
+        // copy, and the bits shifted in count as neither kind.
+        masks = internal::ClassifyChunk(text.data() + size - 64);
+        masks.separators >>= 64 - left;
+        masks.equals >>= 64 - left;
+      } else {
+        char tail[64] = {};  // NUL is neither a separator nor '='
+        std::memcpy(tail, text.data() + base, left);
+        masks = internal::ClassifyChunk(tail);
+      }
     }
     const std::uint64_t after_separator = (masks.separators << 1) | separator_before;
     const std::uint64_t starts = ~masks.separators & after_separator & valid;
@@ -137,12 +145,13 @@ void ForEachRuleToken(std::string_view text, Visit&& visit) {
         continue;
       }
       first_equals((std::uint64_t{1} << bit) - 1);
-      visit(text.substr(token_start, base + bit - token_start), token_equals);
+      visit(std::string_view(text.data() + token_start, base + bit - token_start), token_equals);
       in_token = false;
     }
     if (in_token) first_equals(~std::uint64_t{0});
   }
-  if (in_token) visit(text.substr(token_start), token_equals);
+  if (in_token)
+    visit(std::string_view(text.data() + token_start, size - token_start), token_equals);
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
