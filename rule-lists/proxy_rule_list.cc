@@ -47,11 +47,16 @@ ProxyRuleList::ProxyRuleList(char* text, std::size_t size) { Parse(text, size); 
 
 // Most entries are new keys in a table with room: that path is kept short enough to inline into
 // the scan, and duplicates and long lists take the call.
+inline void ProxyRuleList::AddToTable(const KeyHead& head, std::string_view folded_key,
+                                      std::string_view server) {
+  table_.entries[flat_size_++] = {head.bytes, folded_key, server};
+  flat_key_bits_ |= head.bit;
+}
+
 inline void ProxyRuleList::AddEntry(const KeyHead& head, std::string_view folded_key,
                                     std::string_view server) {
   if ((flat_key_bits_ & head.bit) == 0 && flat_size_ < kFlatCapacity) {
-    table_.entries[flat_size_++] = {head, folded_key, server};
-    flat_key_bits_ |= head.bit;
+    AddToTable(head, folded_key, server);
     return;
   }
   AddEntryRarely(head, folded_key, server);
@@ -64,8 +69,7 @@ void ProxyRuleList::AddEntryRarely(const KeyHead& head, std::string_view folded_
     return;
   }
   if (flat_size_ < kFlatCapacity) {  // the map takes over only from a full table
-    table_.entries[flat_size_++] = {head, folded_key, server};
-    flat_key_bits_ |= head.bit;
+    AddToTable(head, folded_key, server);
     return;
   }
   if (spilled_.empty()) {
@@ -104,7 +108,8 @@ const std::string_view* ProxyRuleList::Find(const KeyHead& head, std::string_vie
   }
   for (std::size_t i = 0; i < flat_size_; ++i) {
     const Entry& entry = table_.entries[i];
-    if (entry.head == head && (head.size <= sizeof head.bytes || entry.key == key)) {
+    if (entry.key.size() == head.size && entry.key_first_bytes == head.bytes &&
+        (head.size <= sizeof head.bytes || entry.key == key)) {
       return &entry.server;
     }
   }
