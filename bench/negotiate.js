@@ -12,7 +12,7 @@ const addon = loadFake();
 const floor = loadFloor();
 const fake = addon.FakePlatform;
 
-fake.resetNegotiate();
+fake.resetFakes();
 const drainCallLog = () => {
   fake.takeNegotiateCalls();
   fake.takeSecretWipes();

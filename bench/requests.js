@@ -10,10 +10,10 @@ const addon = loadFake();
 const floor = loadFloor();
 const fake = addon.FakePlatform;
 
-fake.resetRequests();
-fake.scriptWinHttp({ config: { proxy: 'proxy.example:8080' } });
+fake.resetFakes();
+fake.setWinHttpScript({ config: { proxy: 'proxy.example:8080' } });
 fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', { values: {} });
-const drainCallLog = () => fake.takeRequestCalls();
+const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); };
 
 const descriptor = { input: 'http://host.example/path' };
 const requests = {

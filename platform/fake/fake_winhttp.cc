@@ -28,8 +28,9 @@ class FakeWinHttp::Session final : public WinHttpSession {
   std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
                                               const AutoProxyOptions& options) override {
     owner_.calls_.Add("WinHttpGetProxyForUrl " + Describe(url, options));
-    owner_.ThrowIfScripted(WinHttpCall::kGetProxyForUrl);
-    return owner_.Script().discovery;
+    const auto script = owner_.Script();
+    owner_.ThrowIfScripted(*script, WinHttpCall::kGetProxyForUrl);
+    return script->discovery;
   }
 
  private:
@@ -38,15 +39,17 @@ class FakeWinHttp::Session final : public WinHttpSession {
 
 std::optional<IeProxyConfig> FakeWinHttp::GetIEProxyConfigForCurrentUser(const CallerContext&) {
   calls_.Add("WinHttpGetIEProxyConfigForCurrentUser");
-  ThrowIfScripted(WinHttpCall::kGetIEProxyConfig);
-  return Script().config;
+  const auto script = Script();
+  ThrowIfScripted(*script, WinHttpCall::kGetIEProxyConfig);
+  return script->config;
 }
 
 std::unique_ptr<WinHttpSession> FakeWinHttp::Open(const std::string& user_agent,
                                                   const std::optional<std::string>& proxy_bypass) {
   calls_.Add("WinHttpOpen " + user_agent + " bypass=" + Describe(proxy_bypass));
-  ThrowIfScripted(WinHttpCall::kOpen);
-  if (Script().open_fails) {
+  const auto script = Script();
+  ThrowIfScripted(*script, WinHttpCall::kOpen);
+  if (script->open_fails) {
     return nullptr;
   }
   return std::make_unique<Session>(*this);
@@ -55,13 +58,15 @@ std::unique_ptr<WinHttpSession> FakeWinHttp::Open(const std::string& user_agent,
 std::optional<std::vector<ProxyEntry>> FakeWinHttp::GetProxyResult(
     const std::string&, const std::string& url, const AutoProxyOptions& options) {
   calls_.Add("WinHttpGetProxyResult " + Describe(url, options));
-  ThrowIfScripted(WinHttpCall::kGetProxyResult);
-  return Script().structured;
+  const auto script = Script();
+  ThrowIfScripted(*script, WinHttpCall::kGetProxyResult);
+  return script->structured;
 }
 
 void FakeWinHttp::SetScript(WinHttpScript script) {
+  auto snapshot = std::make_shared<const WinHttpScript>(std::move(script));
   std::lock_guard<std::mutex> lock(mutex_);
-  script_ = std::move(script);
+  script_.swap(snapshot);
 }
 
 void FakeWinHttp::Reset() {
@@ -69,13 +74,13 @@ void FakeWinHttp::Reset() {
   calls_.Take();
 }
 
-WinHttpScript FakeWinHttp::Script() {
+std::shared_ptr<const WinHttpScript> FakeWinHttp::Script() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return script_;
 }
 
-void FakeWinHttp::ThrowIfScripted(WinHttpCall call) {
-  if (Script().out_of_memory_in == call) {
+void FakeWinHttp::ThrowIfScripted(const WinHttpScript& script, WinHttpCall call) const {
+  if (script.out_of_memory_in == call) {
     throw std::bad_alloc();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -86,11 +87,13 @@ class FakeWinHttp final : public WinHttp {
 
  private:
   class Session;
-  WinHttpScript Script();
-  void ThrowIfScripted(WinHttpCall call);
+  // The script in force; a new script replaces the snapshot instead of changing it, so pool
+  // threads share one copy and hold the lock only to take a reference.
+  std::shared_ptr<const WinHttpScript> Script() const;
+  void ThrowIfScripted(const WinHttpScript& script, WinHttpCall call) const;
 
-  std::mutex mutex_;
-  WinHttpScript script_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const WinHttpScript> script_ = std::make_shared<const WinHttpScript>();
   CallLog calls_;
   std::atomic<int> open_sessions_{0};
 };

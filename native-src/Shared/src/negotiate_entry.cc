@@ -5,9 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "native-src/Shared/src/deliveries_in_flight.h"
 #include "native-src/Shared/src/descriptor_arguments.h"
-#include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/module_environment.h"
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
 #include "native-src/Shared/src/uncaught_exception.h"
 #include "negotiate/negotiate_request.h"
@@ -34,41 +35,39 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
 using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;
 
 // One call's function, shared by the pool thread and the end of the function's environment.
-// Node frees the function as the environment goes, so once `environment_gone` is set nobody
-// calls or releases it; the mutex keeps the environment from going during either.
 struct SharedFunction {
-  std::mutex mutex;
-  bool environment_gone = false;
+  DeliveryGuard guard;
   ResultFunction function;
+  std::shared_ptr<DeliveriesInFlight> in_flight;
 };
-
-void OnEnvironmentCleanup(void* argument) {
-  auto& shared = *static_cast<SharedFunction*>(argument);
-  std::lock_guard<std::mutex> lock(shared.mutex);
-  shared.environment_gone = true;
-}
 
 // The request's callback holds the only references, so the function is released once that
 // callback is gone: after its one delivery was queued, or refused, whichever thread that
 // happened on.
 class TokenDelivery {
  public:
-  explicit TokenDelivery(std::shared_ptr<SharedFunction> shared) : shared_(std::move(shared)) {}
+  explicit TokenDelivery(std::shared_ptr<SharedFunction> shared) : shared_(std::move(shared)) {
+    shared_->in_flight->Add(shared_->guard);
+  }
   TokenDelivery(const TokenDelivery&) = delete;
   TokenDelivery& operator=(const TokenDelivery&) = delete;
   ~TokenDelivery() {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (!shared_->environment_gone) {
-      shared_->function.Release();
+    {
+      std::lock_guard<std::mutex> lock(shared_->guard.mutex);
+      if (!shared_->guard.environment_gone) {
+        shared_->function.Release();
+      }
     }
+    // Only once released: until then the environment's hook must be able to wait for it.
+    shared_->in_flight->Remove(shared_->guard);
   }
 
   // On the pool thread, or on the JavaScript thread when nothing could be queued. The queue is
   // unlimited, so the blocking call never waits; a response not queued is freed here.
   void Deliver(NegotiateResponse&& response) const {
     auto copy = std::make_unique<NegotiateResponse>(std::move(response));
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (!shared_->environment_gone && shared_->function.BlockingCall(copy.get()) == napi_ok) {
+    std::lock_guard<std::mutex> lock(shared_->guard.mutex);
+    if (!shared_->guard.environment_gone && shared_->function.BlockingCall(copy.get()) == napi_ok) {
       copy.release();  // CallWithResult owns it now.
     }
   }
@@ -91,9 +90,10 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
     return env.Undefined();
   }
   auto shared = std::make_shared<SharedFunction>();
-  shared->function = NewFunctionWithEnvironmentHook<ResultFunction>(
-      env, info[1].As<Napi::Function>(), "GenerateNegotiateToken",
-      {OnEnvironmentCleanup, shared.get(), shared});
+  shared->in_flight = ModuleEnvironment::Of(env).negotiate_deliveries;
+  // One thread and an unlimited queue; the environment's hook guards it at teardown.
+  shared->function =
+      ResultFunction::New(env, info[1].As<Napi::Function>(), "GenerateNegotiateToken", 0, 1);
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }

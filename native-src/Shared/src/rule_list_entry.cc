@@ -6,6 +6,7 @@
 
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/function_table.h"
+#include "native-src/Shared/src/module_environment.h"
 #include "rule-lists/server_choice.h"
 #include "rule-lists/text_buffer.h"
 
@@ -52,20 +53,15 @@ napi_value NewStringUpToNul(napi_env env, std::string_view text) {
 // the property keys themselves cannot be kept from one call to the next.)
 constexpr char kResultFactorySource[] = "(function (error, value) { return { error, value }; })";
 
-struct RuleListEnvironment {
-  Napi::FunctionReference result_factory;
-};
-
 Napi::Function ResultFactory(Napi::Env env) {
-  if (auto* data = env.GetInstanceData<RuleListEnvironment>()) return data->result_factory.Value();
-  napi_value factory = nullptr;
-  if (napi_run_script(env, Napi::String::New(env, kResultFactorySource), &factory) != napi_ok) {
+  Napi::FunctionReference& factory = ModuleEnvironment::Of(env).rule_list_result_factory;
+  if (!factory.IsEmpty()) return factory.Value();
+  napi_value compiled = nullptr;
+  if (napi_run_script(env, Napi::String::New(env, kResultFactorySource), &compiled) != napi_ok) {
     return Napi::Function();
   }
-  auto data = std::make_unique<RuleListEnvironment>();
-  data->result_factory = Napi::Persistent(Napi::Function(env, factory));
-  env.SetInstanceData(data.get());  // deleted with the environment
-  return data.release()->result_factory.Value();
+  factory = Napi::Persistent(Napi::Function(env, compiled));
+  return factory.Value();
 }
 
 }  // namespace
