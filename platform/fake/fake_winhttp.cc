@@ -64,20 +64,18 @@ std::optional<std::vector<ProxyEntry>> FakeWinHttp::GetProxyResult(
 }
 
 void FakeWinHttp::SetScript(WinHttpScript script) {
-  auto snapshot = std::make_shared<const WinHttpScript>(std::move(script));
-  std::lock_guard<std::mutex> lock(mutex_);
-  script_.swap(snapshot);
+  script_.SetDefault(kEveryCall, std::make_shared<const WinHttpScript>(std::move(script)));
 }
 
+FakeWinHttp::FakeWinHttp() { SetScript({}); }
+
 void FakeWinHttp::Reset() {
+  script_.Clear();
   SetScript({});
   calls_.Take();
 }
 
-std::shared_ptr<const WinHttpScript> FakeWinHttp::Script() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return script_;
-}
+std::shared_ptr<const WinHttpScript> FakeWinHttp::Script() { return script_.Take(kEveryCall); }
 
 void FakeWinHttp::ThrowIfScripted(const WinHttpScript& script, WinHttpCall call) const {
   if (script.out_of_memory_in == call) {

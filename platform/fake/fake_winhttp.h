@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/fake/call_log.h"
+#include "platform/fake/script.h"
 #include "platform/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
@@ -63,6 +63,8 @@ struct WinHttpScript {
 // "WinHttpGetProxyForUrl http://h/ flags=2 detect=0 script=http://pac/ logon=1".
 class FakeWinHttp final : public WinHttp {
  public:
+  FakeWinHttp();  // The default script: an empty configuration, no discovery.
+
   std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
   std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
                                        const std::optional<std::string>& proxy_bypass) override;
@@ -87,13 +89,15 @@ class FakeWinHttp final : public WinHttp {
 
  private:
   class Session;
-  // The script in force; a new script replaces the snapshot instead of changing it, so pool
-  // threads share one copy and hold the lock only to take a reference.
-  std::shared_ptr<const WinHttpScript> Script() const;
+  // The script in force; every call reads the same standing script, kept under one key. A new
+  // script replaces the snapshot instead of changing it, so pool threads share one copy and hold
+  // the lock only to take a reference.
+  std::shared_ptr<const WinHttpScript> Script();
   void ThrowIfScripted(const WinHttpScript& script, WinHttpCall call) const;
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<const WinHttpScript> script_ = std::make_shared<const WinHttpScript>();
+  enum ScriptKey { kEveryCall };
+
+  fake::Script<ScriptKey, std::shared_ptr<const WinHttpScript>> script_;
   CallLog calls_;
   std::atomic<int> open_sessions_{0};
 };
