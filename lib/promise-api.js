@@ -7,6 +7,7 @@ const { failureError } = require('./failures');
 const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
+const { createWatchProxySettings } = require('./watchers');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -59,7 +60,16 @@ function createPromiseApi(native) {
     return serverChoice(native.GetServerURLFromRules(rules, input), input);
   }
 
-  return { proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl };
+  return {
+    proxyForUrl,
+    localhostProxied,
+    pacStatus,
+    osLocale,
+    negotiateToken,
+    systemCertificates,
+    watchProxySettings: createWatchProxySettings(native),
+    serverForUrl,
+  };
 }
 
 module.exports = { createPromiseApi };

@@ -28,6 +28,19 @@ export interface ServerForUrl {
   duplicates: string[];
 }
 
+export interface WatchOptions {
+  /**
+   * Called with each failure the listener reports, such as "Error in RegOpenKeyEx2"; the watcher
+   * stays open. Without it a failure becomes a process warning.
+   */
+  onError?: (error: PlatformError) => void;
+}
+
+export interface ProxySettingsWatcher {
+  /** Stops this watcher; calling it again does nothing. */
+  close(): void;
+}
+
 export type PacStatus = 'noPacFile' | 'proxied' | 'pacFileNoProxy' | 'error';
 
 /** The proxy server the user's settings give for an absolute URL, or null when it goes direct. */
@@ -41,5 +54,10 @@ export function osLocale(): Promise<string>;
 export function negotiateToken(options: NegotiateOptions): Promise<NegotiateToken>;
 /** PEM texts of the trusted certificates of the named stores (all when none), each once. */
 export function systemCertificates(storeNames?: readonly string[]): Promise<string[]>;
+/**
+ * Calls onChange after each change of the proxy settings or the network addresses until the
+ * handle is closed. Throws on bad arguments.
+ */
+export function watchProxySettings(onChange: () => void, options?: WatchOptions): ProxySettingsWatcher;
 /** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
 export function serverForUrl(rules: string, url: string | URL): ServerForUrl;

@@ -2,6 +2,6 @@
 import promises from './promises.js';
 
 export const {
-  proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+  proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, watchProxySettings, serverForUrl,
 } = promises;
 export default promises;

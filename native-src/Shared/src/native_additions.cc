@@ -12,6 +12,8 @@ struct AdditionRow {
 // A later addition is one more row.
 constexpr AdditionRow kAdditions[] = {
     {"systemCertificates", SystemCertificatesInBackground},
+    {"subscribeToProxySettings", SubscribeToProxySettings},
+    {"unsubscribeFromProxySettings", UnsubscribeFromProxySettings},
 };
 
 }  // namespace
