@@ -31,7 +31,11 @@ class WatcherGroup {
 
   add(watcher, callbacks) {
     if (this.subscription === null) {
-      this.subscription = this.additions.subscribeToProxySettings((text) => this.deliver(text));
+      // Messages still queued for an ended subscription are not for the watchers of a later one.
+      const subscription = this.additions.subscribeToProxySettings((text) => {
+        if (this.subscription === subscription) this.deliver(text);
+      });
+      this.subscription = subscription;
     }
     this.open.set(watcher, callbacks);
   }

@@ -15,7 +15,7 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
   const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
   assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
   assert.ok(Object.isFrozen(value));
-  assert.deepEqual(Object.keys(value), ['systemCertificates']);
+  assert.deepEqual(Object.keys(value), ['systemCertificates', 'subscribeToProxySettings', 'unsubscribeFromProxySettings']);
 });
 
 test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
@@ -29,4 +29,17 @@ test('the background walk settles with the texts SystemRootCA returns, duplicate
     assert.deepEqual(await pending, addon.SystemRootCA(names), JSON.stringify(names));
   }
   assert.throws(() => systemCertificates(), { name: 'TypeError', message: 'Expected an array of store names' });
+});
+
+test('the subscription entries refuse what is not a callback or a subscription number', () => {
+  const { subscribeToProxySettings, unsubscribeFromProxySettings } = addon[KEY];
+  assert.throws(() => subscribeToProxySettings(), { name: 'TypeError', message: 'Expected a callback function' });
+  assert.throws(() => subscribeToProxySettings(42), { name: 'TypeError', message: 'Expected a callback function' });
+  assert.throws(() => unsubscribeFromProxySettings('1'), { name: 'TypeError', message: 'Expected a subscription number' });
+  // A subscription that is not (or no longer) there is ignored.
+  assert.equal(unsubscribeFromProxySettings(123456789), undefined);
+  const subscription = subscribeToProxySettings(() => {});
+  assert.equal(typeof subscription, 'number');
+  assert.equal(unsubscribeFromProxySettings(subscription), undefined);
+  assert.equal(unsubscribeFromProxySettings(subscription), undefined);
 });
