@@ -45,6 +45,22 @@ async function main() {
   );
   expect(/^(token \d+ (true|false)|error (number|undefined))$/.test(outcome), 'negotiateToken');
 
+  /** @type {promises.ProxySettingsWatcher} */
+  const watcher = promises.watchProxySettings(() => {}, {
+    onError: (error) => expect(typeof error.message === 'string', 'watchProxySettings onError'),
+  });
+  watcher.close();
+  watcher.close();
+  /** @type {unknown} */
+  let thrown = null;
+  try {
+    // @ts-expect-error the callback is a function, and the call throws for another type
+    promises.watchProxySettings('not a function');
+  } catch (error) {
+    thrown = error;
+  }
+  expect(thrown instanceof TypeError, 'watchProxySettings argument');
+
   // @ts-expect-error a number is not a URL, and the call rejects for it
   const refused = await promises.proxyForUrl(42).catch((/** @type {any} */ error) => error.code);
   expect(refused === 'ERR_INVALID_ARG_TYPE', 'proxyForUrl argument');

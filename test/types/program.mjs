@@ -2,7 +2,7 @@
 // Written against the package's types, checked by tsc (test-all.sh) and run by the tests: the ES
 // module entries' named and default exports, used as their declared types.
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
-import promises, { proxyForUrl, serverForUrl, systemCertificates } from 'proxy-resolver/promises';
+import promises, { proxyForUrl, serverForUrl, systemCertificates, watchProxySettings } from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
 function expect(ok, what) {
@@ -24,6 +24,10 @@ expect(server === 'p1:80' && duplicates[0] === 'p3:80', 'serverForUrl');
 /** @type {string[]} */
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');
+
+const watcher = watchProxySettings(() => {}, { onError: (error) => console.error(error.status) });
+watcher.close();
+expect(promises.watchProxySettings === watchProxySettings, 'watchProxySettings');
 
 // @ts-expect-error store names are strings, and the call rejects for another type
 const refused = await systemCertificates([1]).catch((/** @type {any} */ error) => error.code);
