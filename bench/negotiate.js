@@ -3,10 +3,7 @@
 //   node bench/negotiate.js [requests] [spn]
 // PROXY_RESOLVER_ADDON picks the library (for instance the fake-platform build, which measures
 // the module's own overhead); KRB5CCNAME and KRB5_CONFIG pick the Kerberos setup on Linux.
-const path = require('node:path');
-
-const file = process.env.PROXY_RESOLVER_ADDON;
-const addon = file ? require(path.resolve(file)) : require('..');
+const addon = require('../test/helpers/addon');
 const requests = Number(process.argv[2] || 2000);
 const descriptor = { spn: process.argv[3] || 'HTTP/proxy.example.com' };
 

@@ -3,11 +3,7 @@
 // Background requests per second and memory after many of them: a worker that leaked would
 // show as resident memory growing with the count. Run: node bench/requests.js [count]
 // (PROXY_RESOLVER_ADDON picks another library, as in the tests).
-const path = require('path');
-
-const addon = process.env.PROXY_RESOLVER_ADDON
-  ? require(path.resolve(process.env.PROXY_RESOLVER_ADDON))
-  : require('..');
+const addon = require('../test/helpers/addon');
 const count = Number(process.argv[2] || 200000);
 const inFlight = 256;
 

@@ -27,6 +27,10 @@ const BENCHMARKS = [
       '--benchmark_filter=BM_ChooseServer/|BM_ServerChoiceInPlace',
       '--benchmark_repetitions=9', '--benchmark_report_aggregates_only=true'],
   },
+  {
+    name: 'bypass-matchers',
+    command: [process.execPath, path.join(__dirname, 'bypass-matchers.js')],
+  },
 ];
 
 function run(command, env = process.env) {

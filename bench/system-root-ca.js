@@ -3,10 +3,7 @@
 // SystemRootCA timed as JavaScript sees it, for any library: the host build by default, or the
 // file PROXY_RESOLVER_ADDON names (the Windows library when run by node.exe under Wine).
 //   node bench/system-root-ca.js [runs] [store names...]
-const path = require('path');
-
-const file = process.env.PROXY_RESOLVER_ADDON;
-const addon = file ? require(path.resolve(file)) : require('..');
+const addon = require('../test/helpers/addon');
 const runs = Number(process.argv[2]) || 10;
 const names = process.argv.slice(3);
 const args = names.length ? [names] : [];

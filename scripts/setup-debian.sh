@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 winbind locales ca-certificates python3
-  iproute2
+  iproute2 curl
   libssl-dev openssl
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev pkg-config
   squid curl python3-gssapi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every suite. test/*.test.js run against every library (host, fake platform, Windows under Wine);
-# test/linux/, test/fake/ and test/windows/ hold the tests of one library only.
+# test/linux/, test/fake/ and test/windows/ hold the tests of one library only (scripts/test-js.js
+# picks the host's folder from the platform).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -31,10 +32,10 @@ step "C++ unit tests"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 step "JavaScript suite, host library"
-node --test test/*.test.js test/linux/*.test.js
+node scripts/test-js.js host
 
 step "JavaScript suite, fake platform"
-PROXY_RESOLVER_ADDON=build/test-addon/ProxyResolverFake.node node --test test/*.test.js test/fake/*.test.js
+node scripts/test-js.js fake
 
 step "C++ unit tests under AddressSanitizer, UBSan and ThreadSanitizer"
 bash scripts/sanitizers.sh

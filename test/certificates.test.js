@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { X509Certificate } = require('crypto');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 
 function assertPemTexts(texts) {
   assert.ok(Array.isArray(texts));

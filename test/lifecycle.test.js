@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { spawnSync } = require('./spawn');
+const { spawnSync } = require('./helpers/spawn');
 
 const FIXTURE = path.join(__dirname, 'fixtures', 'lifecycle-child.js');
 

@@ -5,8 +5,8 @@
 // address change can happen; so only start, stop and the start's own messages are asserted.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('./addon');
-const { recorder, settle, runChild } = require('./listener-helpers');
+const addon = require('./helpers/addon');
+const { recorder, settle, runChild } = require('./helpers/listener');
 
 const start = addon.StartListeningForProxySettingsChanges;
 const stop = addon.StopListeningForProxySettingsChanges;

@@ -2,7 +2,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 
 const FUNCTION_TABLE = [
   'GetOSLocale',

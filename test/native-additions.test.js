@@ -4,7 +4,7 @@
 // fixed, and its certificate walk answers what SystemRootCA answers.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 const { nativeAdditionsKey } = require('../lib/native-additions');
 
 const KEY = nativeAdditionsKey(addon);

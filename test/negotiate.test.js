@@ -4,9 +4,9 @@
 // security setup, so these tests hold for a token and for an error alike.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('./spawn');
+const { spawnSync } = require('./helpers/spawn');
 const path = require('node:path');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 const { requestToken, assertResultShape } = require('./helpers/negotiate');
 
 test('the call returns undefined and the callback receives one result later', async () => {

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { X509Certificate } = require('node:crypto');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 const { createPromiseApi } = require('../lib/promise-api');
 
 const api = createPromiseApi(addon);

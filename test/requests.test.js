@@ -9,7 +9,7 @@ for (const name of Object.keys(process.env)) {
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 
 // Resolves with the callback's `this` and arguments once the loop has had a turn to show a
 // second call; counts every call.
@@ -111,7 +111,7 @@ test('requests from a worker thread answer there, and ending the thread early is
         if (answered === workerData.count) parentPort.postMessage(answered);
       });
     }`;
-  const run = (count) => new Worker(source, { eval: true, workerData: { addon: require.resolve('./addon'), count } });
+  const run = (count) => new Worker(source, { eval: true, workerData: { addon: require.resolve('./helpers/addon'), count } });
 
   const answered = await new Promise((resolve, reject) => {
     const worker = run(100);
@@ -128,7 +128,7 @@ test('requests from a worker thread answer there, and ending the thread early is
 });
 
 test('terminating worker threads with requests in flight never ends the process', () => {
-  const { spawnSync } = require('./spawn');
+  const { spawnSync } = require('./helpers/spawn');
   const path = require('node:path');
   const fixture = path.join(__dirname, 'fixtures', 'terminate-requests-worker.js');
   // A generous bound, only against a hang.

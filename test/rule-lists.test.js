@@ -2,7 +2,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { GetServerURLFromRules } = require('./addon');
+const { GetServerURLFromRules } = require('./helpers/addon');
 
 const EMPTY_RULES = 'Proxy server as defined in Internet Options is empty.';
 const duplicate = (server) => `\nDuplicate entry in rule list ${server}. \n`;

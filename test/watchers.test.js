@@ -4,9 +4,9 @@
 // process alive. What they hear is tested per library, where a change can be made.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('./addon');
+const addon = require('./helpers/addon');
 const { createPromiseApi } = require('../lib/promise-api');
-const { runChild } = require('./listener-helpers');
+const { runChild } = require('./helpers/listener');
 
 const { watchProxySettings } = createPromiseApi(addon);
 const fixture = 'watchers-child.js';

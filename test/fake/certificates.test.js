@@ -4,7 +4,7 @@
 // call throws.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 
 const fake = addon.FakePlatform;
 const pem = (der) => `-----BEGIN CERTIFICATE-----\r\n${der}\r\n-----END CERTIFICATE-----\r\n`;

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { spawnSync } = require('../spawn');
+const { spawnSync } = require('../helpers/spawn');
 
 const FIXTURE = path.join(__dirname, '..', 'fixtures', 'lifecycle-child.js');
 const DUPLICATE = 'Duplicate Call. Updating callback to the new version';

@@ -3,8 +3,8 @@
 // Scripted failures and changes of the listener through the fake platform.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
-const { recorder, settle, runChild } = require('../listener-helpers');
+const addon = require('../helpers/addon');
+const { recorder, settle, runChild } = require('../helpers/listener');
 
 const fake = addon.FakePlatform;
 const start = addon.StartListeningForProxySettingsChanges;

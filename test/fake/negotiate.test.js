@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { ACQUIRE, INITIALIZE, requestToken, tokenBytes } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;

@@ -5,7 +5,7 @@
 // JavaScript thread.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
 const { nativeAdditions } = require('../../lib/native-additions');
 const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');

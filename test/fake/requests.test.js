@@ -3,7 +3,7 @@
 // Scripted outcomes of the background requests on the fake platform.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 
 const fake = addon.FakePlatform;
 const INTERNET_SETTINGS = 'Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings';

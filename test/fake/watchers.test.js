@@ -4,9 +4,9 @@
 // go, and the listener runs exactly while some watcher is open (the fake's ledger shows it).
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
-const { recorder, settle, runChild } = require('../listener-helpers');
+const { recorder, settle, runChild } = require('../helpers/listener');
 
 const fake = addon.FakePlatform;
 const { watchProxySettings } = createPromiseApi(addon);

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { spawnStarted } = require('../spawn');
+const { spawnStarted } = require('../helpers/spawn');
 
 const FIXTURE = path.join(__dirname, '..', 'fixtures', 'lifecycle-child.js');
 const DUPLICATE = 'Duplicate Call. Updating callback to the new version';

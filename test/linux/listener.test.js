@@ -5,8 +5,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const addon = require('../addon');
-const { settle, runChild } = require('../listener-helpers');
+const addon = require('../helpers/addon');
+const { settle, runChild } = require('../helpers/listener');
 
 // A child in a network namespace of its own, made by unshare(1): needs root (CI runs as root).
 function namespaceSkipReason() {

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('child_process');
 
-const addonPath = require.resolve('../addon');
+const addonPath = require.resolve('../helpers/addon');
 
 // Runs `body` (which may await `ask(name, ...args)`) in a child with exactly `environment`
 // (plus PATH) and returns what it printed as JSON.

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
-const { runChild } = require('../listener-helpers');
+const { runChild } = require('../helpers/listener');
 
 // unshare(1) makes the namespace: needs root (CI runs as root).
 function namespaceSkipReason() {

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { X509Certificate, createHash } = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const { windowsOnly, setRegValue, deleteRegKey } = require('./helpers');
+const { windowsOnly, setRegValue, deleteRegKey } = require('../helpers/windows-registry');
 
 const fixtures = path.join(__dirname, '..', 'fixtures', 'certificates');
 const fixture = (name) => new X509Certificate(fs.readFileSync(path.join(fixtures, name)));
@@ -42,7 +42,7 @@ describe('SystemRootCA over the system stores', { skip: windowsOnly }, () => {
     for (const [store, certificate] of added) {
       setRegValue(certificateKey(store, certificate), 'Blob', 'REG_BINARY', certificateBlob(certificate));
     }
-    addon = require('../addon');
+    addon = require('../helpers/addon');
   });
   after(() => {
     for (const [store, certificate] of added) deleteRegKey(certificateKey(store, certificate));

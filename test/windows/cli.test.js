@@ -4,14 +4,14 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
-const { spawnSync } = require('../spawn');
+const { spawnSync } = require('../helpers/spawn');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { X509Certificate } = require('node:crypto');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const { windowsOnly, CONNECTIONS, INTERNET_SETTINGS, ProxyFlags, preserveRegValue, writeConnectionSettings, setRegValue,
-  deleteRegValue } = require('./helpers');
+  deleteRegValue } = require('../helpers/windows-registry');
 
 const root = path.join(__dirname, '..', '..');
 

@@ -4,11 +4,11 @@
 // load the library too, with the symbols of their own executable.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('../spawn');
+const { spawnSync } = require('../helpers/spawn');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { windowsOnly } = require('./helpers');
+const { windowsOnly } = require('../helpers/windows-registry');
 
 test('the library loads in a host executable not named node.exe', { skip: windowsOnly }, (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'renamed-host-'));

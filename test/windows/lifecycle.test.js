@@ -4,8 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { spawnSync } = require('../spawn');
-const { windowsOnly, INTERNET_SETTINGS, deleteRegValue } = require('./helpers');
+const { spawnSync } = require('../helpers/spawn');
+const { windowsOnly, INTERNET_SETTINGS, deleteRegValue } = require('../helpers/windows-registry');
 
 const FIXTURE = path.join(__dirname, '..', 'fixtures', 'lifecycle-child.js');
 const DUPLICATE = 'Duplicate Call. Updating callback to the new version';

@@ -7,9 +7,9 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const addon = require('../addon');
-const { recorder, settle, runChild } = require('../listener-helpers');
-const { windowsOnly, INTERNET_SETTINGS, setRegValue, deleteRegValue, deleteRegKey } = require('./helpers');
+const addon = require('../helpers/addon');
+const { recorder, settle, runChild } = require('../helpers/listener');
+const { windowsOnly, INTERNET_SETTINGS, setRegValue, deleteRegValue, deleteRegKey } = require('../helpers/windows-registry');
 
 const start = addon.StartListeningForProxySettingsChanges;
 const stop = addon.StopListeningForProxySettingsChanges;

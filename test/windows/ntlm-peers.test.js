@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const ntlm = require('../helpers/ntlm');
 const { requestToken, tokenBytes } = require('../helpers/negotiate');
-const { windowsOnly } = require('./helpers');
+const { windowsOnly } = require('../helpers/windows-registry');
 
 const SEC_I_CONTINUE_NEEDED = 0x00090312;
 // The cross build leaves it in build-win32/; an MSVC build on Windows in build/Release/.
@@ -146,7 +146,7 @@ describe('NTLM with explicit credentials through SSPI', {
   const TARGET = 'HTTP/proxy.example.com';
 
   test('the library\'s first leg is a type 1 that the helper answers with a type 2', async () => {
-    const addon = require('../addon');
+    const addon = require('../helpers/addon');
     const { result } = await requestToken(addon, { spn: TARGET, username: USER, password: PASSWORD, domain: DOMAIN });
     assert.equal(result.error, '');
     assert.equal(result.more, true);

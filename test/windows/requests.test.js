@@ -6,7 +6,7 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
-const addon = require('../addon');
+const addon = require('../helpers/addon');
 const {
   windowsOnly,
   CONNECTIONS,
@@ -17,7 +17,7 @@ const {
   deleteRegKey,
   preserveRegValue,
   writeConnectionSettings,
-} = require('./helpers');
+} = require('../helpers/windows-registry');
 
 const { DIRECT, PROXY, AUTO_PROXY_URL, AUTO_DETECT } = ProxyFlags;
 const KEMRO = 'HKCU\\Software\\Norvo\\KEMRO';

@@ -7,8 +7,8 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawnSync } = require('../spawn');
-const { windowsOnly } = require('./helpers');
+const { spawnSync } = require('../helpers/spawn');
+const { windowsOnly } = require('../helpers/windows-registry');
 
 // The cross build leaves it in build-win32/; an MSVC build on Windows in build/Release/.
 const PROGRAM = [

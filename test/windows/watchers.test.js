@@ -3,8 +3,8 @@
 // Watchers on the Windows library hear registry changes made through reg.exe.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { runChild } = require('../listener-helpers');
-const { windowsOnly } = require('./helpers');
+const { runChild } = require('../helpers/listener');
+const { windowsOnly } = require('../helpers/windows-registry');
 
 test('two watchers here and one in a worker hear a change under Internet Settings', { skip: windowsOnly }, async () => {
   const run = await runChild('everyone-hears', { fixture: 'watchers-child.js', args: ['registry'], ms: 60000 });

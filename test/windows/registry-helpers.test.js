@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const {
   windowsOnly, CONNECTIONS, ProxyFlags, setRegValue, queryRegValue, deleteRegValue, deleteRegKey,
   preserveRegValue, writeConnectionSettings,
-} = require('./helpers');
+} = require('../helpers/windows-registry');
 
 describe('registry helpers', { skip: windowsOnly }, () => {
   const KEY = 'HKCU\\Software\\ProxyResolverTests';

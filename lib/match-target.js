@@ -1,0 +1,179 @@
+'use strict';
+
+// What both bypass matchers need to know about a URL and their arguments: the checked string
+// arguments, the URL's host in one canonical form, and a small cache of parsed lists. A URL in
+// the common form is read in place, so a call allocates nothing.
+
+const DEFAULT_PORTS = { 'http:': 80, 'https:': 443, 'ws:': 80, 'wss:': 443, 'ftp:': 21 };
+
+// Lists are few per process (one per setting), so a small bound keeps a caller that builds lists
+// on the fly from growing the cache without end; the oldest entry goes first.
+const LIST_CACHE_LIMIT = 64;
+
+// As Node.js describes a value in its own ERR_INVALID_ARG_TYPE messages.
+function describe(value) {
+  if (value == null) return String(value);
+  if (typeof value === 'function') return `function ${value.name || '<anonymous>'}`;
+  if (typeof value === 'object') return `an instance of ${value.constructor?.name ?? 'Object'}`;
+  return `type ${typeof value} (${String(value).slice(0, 25)})`;
+}
+
+function requireString(value, name) {
+  if (typeof value === 'string') return;
+  const error = new TypeError(`The "${name}" argument must be of type string. Received ${describe(value)}`);
+  error.code = 'ERR_INVALID_ARG_TYPE';
+  throw error;
+}
+
+// { scheme: 'http', text, start, end, port, kind: 'name' | 'ipv4' | 'ipv6' }, as the URL parser
+// reads the URL: the host, text.slice(start, end), in lower case, IPv4 in dotted decimal, IPv6
+// in its shortest form without brackets; the port filled in from the scheme. new URL throws the
+// ERR_INVALID_URL TypeError for text it cannot parse. The object is reused from call to call
+// (the matchers never keep it).
+const target = { scheme: '', text: '', start: 0, end: 0, port: 0, kind: 'name' };
+
+function matchTarget(url) {
+  return scanSimpleURL(url) || parsedTarget(url);
+}
+
+function parsedTarget(url) {
+  const parsed = new URL(url);
+  let host = parsed.hostname;
+  let kind = 'name';
+  if (host.startsWith('[')) {
+    host = host.slice(1, -1);
+    kind = 'ipv6';
+  } else if (isDottedQuad(host)) {
+    kind = 'ipv4';
+  }
+  target.scheme = parsed.protocol.slice(0, -1);
+  target.text = host;
+  target.start = 0;
+  target.end = host.length;
+  target.port = parsed.port ? Number(parsed.port) : DEFAULT_PORTS[parsed.protocol] ?? 0;
+  target.kind = kind;
+  return target;
+}
+
+// The URL parser's result without its cost, for the URLs nearly every caller passes: a special
+// scheme in lower case, "://", a host of lower-case letters, digits, dots and hyphens and an
+// optional port. Anything else (user names, upper case, percent signs, IPv6, punycode, numbers
+// the parser would rewrite as an address) is left to the parser: null.
+function scanSimpleURL(url) {
+  const scheme = specialScheme(url);
+  if (scheme === null) return null;
+  const hostStart = scheme.prefix.length;
+  let at = hostStart;
+  let label = hostStart;
+  let lastLabel = hostStart;
+  for (; at < url.length; at += 1) {
+    const code = url.charCodeAt(at);
+    if (code === 0x2e) {
+      if (at > label) lastLabel = label;
+      label = at + 1;
+    } else if (code === 0x2d) {
+      if (at === label + 3 && url.startsWith('xn-', label)) return null; // punycode: the parser checks it
+    } else if (!((code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39))) {
+      break;
+    }
+  }
+  const hostEnd = at;
+  if (hostEnd === hostStart) return null;
+  if (hostEnd > label) lastLabel = label;
+  let port = scheme.port;
+  if (url.charCodeAt(at) === 0x3a) {
+    const digitsStart = at + 1;
+    let written = 0;
+    for (at += 1; at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39; at += 1) {
+      written = written * 10 + url.charCodeAt(at) - 0x30;
+      if (written > 65535) return null;
+    }
+    if (at > digitsStart) port = written;
+  }
+  if (at < url.length && !endsAuthority(url.charCodeAt(at))) return null;
+  // A host whose last label (a trailing dot aside) starts with a digit is an address to the
+  // parser, which rewrites every form but the canonical one.
+  const code = url.charCodeAt(lastLabel);
+  const numeric = code >= 0x30 && code <= 0x39;
+  if (numeric && !isCanonicalDottedQuad(url, hostStart, hostEnd)) return null;
+  target.scheme = scheme.name;
+  target.text = url;
+  target.start = hostStart;
+  target.end = hostEnd;
+  target.port = port;
+  target.kind = numeric ? 'ipv4' : 'name';
+  return target;
+}
+
+const SPECIAL_SCHEMES = Object.entries(DEFAULT_PORTS).map(([protocol, port]) => ({
+  prefix: `${protocol}//`,
+  name: protocol.slice(0, -1),
+  port,
+}));
+
+function specialScheme(url) {
+  for (const scheme of SPECIAL_SCHEMES) if (url.startsWith(scheme.prefix)) return scheme;
+  return null;
+}
+
+// What ends a host for these schemes: a path (either slash), a query or a fragment.
+const endsAuthority = (code) => code === 0x2f || code === 0x5c || code === 0x3f || code === 0x23;
+
+// The URL parser writes every IPv4 form as four decimal numbers, so this is all the check needs.
+function isDottedQuad(host) {
+  return /^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host);
+}
+
+// Four numbers from 0 to 255 without leading zeros, between start and end of text.
+function isCanonicalDottedQuad(text, start, end) {
+  let parts = 0;
+  let digits = 0;
+  let value = 0;
+  for (let at = start; at <= end; at += 1) {
+    const code = at < end ? text.charCodeAt(at) : 0x2e;
+    if (code === 0x2e) {
+      if (digits === 0 || value > 255 || (digits > 1 && text.charCodeAt(at - digits) === 0x30)) return false;
+      parts += 1;
+      digits = 0;
+      value = 0;
+    } else if (code >= 0x30 && code <= 0x39 && digits < 3) {
+      value = value * 10 + code - 0x30;
+      digits += 1;
+    } else {
+      return false;
+    }
+  }
+  return parts === 4;
+}
+
+// The host, compared in place.
+const hostLength = ({ start, end }) => end - start;
+const hostIs = (host, { text, start, end }) => end - start === host.length && text.startsWith(host, start);
+const hostStartsWith = (prefix, { text, start, end }) => end - start >= prefix.length && text.startsWith(prefix, start);
+const hostEndsWith = (suffix, { text, start, end }) =>
+  end - start >= suffix.length && text.startsWith(suffix, end - suffix.length);
+
+function createListCache(parse) {
+  const parsedLists = new Map();
+  return (text) => {
+    let parsed = parsedLists.get(text);
+    if (parsed === undefined) {
+      parsed = parse(text);
+      if (parsedLists.size >= LIST_CACHE_LIMIT) parsedLists.delete(parsedLists.keys().next().value);
+      parsedLists.set(text, parsed);
+    }
+    return parsed;
+  };
+}
+
+module.exports = {
+  requireString,
+  matchTarget,
+  parsedTarget,
+  hostLength,
+  hostIs,
+  hostStartsWith,
+  hostEndsWith,
+  createListCache,
+  LIST_CACHE_LIMIT,
+};
