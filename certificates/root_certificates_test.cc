@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_platform_fixture.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 using platform::DiagnosticStream;
 using platform::fake::DiagnosticLine;
-using platform::fake::Fake;
 using platform::fake::FakeCertificate;
 using platform::fake::FakeCertificateStores;
 using platform::fake::FakeStore;
@@ -40,19 +39,23 @@ std::vector<std::string> Pems(std::initializer_list<const char*> ders) {
   return texts;
 }
 
-class CertificateWalk : public ::testing::Test {
+class CertificateWalk : public FakePlatformTest {
  protected:
-  void SetUp() override {
-    stores().Reset();
-    Fake().diagnostics.TakeLines();
-  }
-  void TearDown() override { EXPECT_EQ(stores().OpenHandles(), 0) << "handles left open"; }
+  FakeCertificateStores& stores() { return fake().certificate_stores; }
 
-  static FakeCertificateStores& stores() { return Fake().certificate_stores; }
+  // Every call since the test or its last reset began, taken from the fake as it comes.
+  const std::vector<std::string>& Calls() {
+    for (std::string& call : stores().TakeCalls()) calls_.push_back(std::move(call));
+    return calls_;
+  }
+  void ResetFakes() {
+    fake().Reset();
+    calls_.clear();
+  }
 
   // Both locations as Windows reports them; CurrentUser has ROOT and CA, LocalMachine has ROOT.
   // ROOT holds a and b, CA holds b and c. The store named after each location opens, empty.
-  static void ScriptBothLocations() {
+  void ScriptBothLocations() {
     stores().locations = {{u"CurrentUser", kCurrentUser}, {u"LocalMachine", kLocalMachine}};
     stores().system_stores = {{kCurrentUser, {u"ROOT", u"CA"}}, {kLocalMachine, {u"ROOT"}}};
     stores().stores[u"CurrentUser"] = {};
@@ -61,9 +64,9 @@ class CertificateWalk : public ::testing::Test {
     stores().stores[u"CA"] = {{Cert("b"), Cert("c")}};
   }
 
-  static std::vector<std::string> CallsStartingWith(const std::string& prefix) {
+  std::vector<std::string> CallsStartingWith(const std::string& prefix) {
     std::vector<std::string> found;
-    for (const std::string& call : stores().calls) {
+    for (const std::string& call : Calls()) {
       if (call.rfind(prefix, 0) == 0) {
         found.push_back(call);
       }
@@ -71,7 +74,10 @@ class CertificateWalk : public ::testing::Test {
     return found;
   }
 
-  static std::vector<DiagnosticLine> Lines() { return Fake().diagnostics.TakeLines(); }
+  std::vector<DiagnosticLine> Lines() { return fake().diagnostics.TakeLines(); }
+
+ private:
+  std::vector<std::string> calls_;
 };
 
 TEST_F(CertificateWalk, KeepsTheTwoLocationsByExactNameInReportedOrder) {
@@ -86,7 +92,7 @@ TEST_F(CertificateWalk, KeepsTheTwoLocationsByExactNameInReportedOrder) {
   EXPECT_EQ(locations[0].identifier, 2u);
   EXPECT_EQ(locations[1].name, u"CurrentUser");
   EXPECT_EQ(locations[1].identifier, 1u);
-  EXPECT_EQ(stores().calls, std::vector<std::string>{"EnumSystemStoreLocation 0x10000"});
+  EXPECT_EQ(Calls(), std::vector<std::string>{"EnumSystemStoreLocation 0x10000"});
 }
 
 TEST_F(CertificateWalk, FailedOrEmptyLocationEnumerationGivesNothingAndOpensNothing) {
@@ -100,7 +106,7 @@ TEST_F(CertificateWalk, FailedOrEmptyLocationEnumerationGivesNothingAndOpensNoth
     EXPECT_TRUE(CollectRootCertificates({}).empty());
     EXPECT_TRUE(CallsStartingWith("OpenSystemStore").empty());
     EXPECT_TRUE(Lines().empty());
-    stores().Reset();
+    ResetFakes();
   }
 }
 
@@ -139,7 +145,7 @@ TEST_F(CertificateWalk, StoreNamesSelectByExactMatch) {
     SCOPED_TRACE(c.label);
     ScriptBothLocations();
     EXPECT_EQ(CollectRootCertificates(c.names), c.expected);
-    stores().Reset();
+    ResetFakes();
   }
 }
 
@@ -161,7 +167,7 @@ TEST_F(CertificateWalk, CertificatesThatFailACheckAreLeftOutSilently) {
     stores().stores[u"ROOT"] = {{Cert("a"), bad, Cert("b")}};
     EXPECT_EQ(CollectRootCertificates({"ROOT"}), Pems({"a", "b", "a", "b"}));
     EXPECT_TRUE(Lines().empty());
-    stores().Reset();
+    ResetFakes();
   }
 }
 
@@ -232,7 +238,7 @@ TEST_F(CertificateWalk, UnreadableSubjectNameEndsTheLocationNotTheWalk) {
   }
   EXPECT_TRUE(CallsStartingWith("GetSimpleDisplayName after").empty());
   // The certificate in hand is released before its store is closed.
-  const auto& calls = stores().calls;
+  const auto& calls = Calls();
   const auto freed = std::find(calls.begin(), calls.end(), "FreeCertificate nameless");
   ASSERT_NE(freed, calls.end());
   EXPECT_EQ(*std::next(freed), "CloseStore ROOT");

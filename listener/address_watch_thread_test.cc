@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "listener/listener_test_support.h"
+#include "platform/fake/fake_platform_fixture.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 using platform::DiagnosticStream;
 using platform::fake::FakeCall;
+using platform::fake::FakeOutcome;
 using testing::ChangeOnceArmed;
-using testing::FreshFake;
 using testing::MessageLog;
 
 // Runs the address watch against the fake until it ends by itself or `act` closes it.
@@ -24,8 +25,9 @@ std::vector<std::string> RunAddressWatch(
   return messages;
 }
 
-TEST(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
-  FreshFake();
+class AddressWatchThread : public FakePlatformTest {};
+
+TEST_F(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
     for (std::size_t count = 1; count <= 3; ++count) {
       ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
@@ -41,8 +43,7 @@ TEST(AddressWatchThread, ReportsEachChangeUntilClosedReleasingEachPass) {
   EXPECT_EQ(messages, std::vector<std::string>(3, "changed"));
 }
 
-TEST(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) {
-  FreshFake();
+TEST_F(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) {
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog&) {
     while (fake.address_change.PendingCount() == 0) std::this_thread::yield();
     fake.events.SetEvent(close_event);
@@ -50,9 +51,9 @@ TEST(AddressWatchThread, ClosingWithdrawsTheArmedNotificationAndReportsNothing) 
   EXPECT_TRUE(messages.empty());
 }
 
-TEST(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
+TEST_F(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
   // Some systems answer 997 but leave the Winsock last error at 0.
-  FreshFake().script.Push(FakeCall::kNotifyAddrChange, {997, 0});
+  fake().script.Push(FakeCall::kNotifyAddrChange, FakeOutcome::Status(997).WithLastError(0));
   const auto messages = RunAddressWatch([](auto& fake, auto& close_event, MessageLog& log) {
     ASSERT_TRUE(ChangeOnceArmed([&] { return fake.address_change.ChangeAddresses(); }));
     ASSERT_TRUE(log.WaitFor(1));
@@ -62,19 +63,22 @@ TEST(AddressWatchThread, PendingResultCountsWhateverTheWinsockErrorSays) {
   EXPECT_TRUE(platform::fake::Fake().diagnostics.TakeLines().empty());
 }
 
-TEST(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
+TEST_F(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
   struct Case {
     const char* label;
-    platform::fake::FakeOutcome outcome;
+    FakeOutcome outcome;
     const char* line;
   };
   const Case cases[] = {
-      {"error result", {50, 10050}, "NotifyAddrChange error...10050\n"},
-      {"error result, error 0", {87, 0}, "NotifyAddrChange error...0\n"},
+      {"error result", FakeOutcome::Status(50).WithLastError(10050),
+       "NotifyAddrChange error...10050\n"},
+      {"error result, error 0", FakeOutcome::Status(87).WithLastError(0),
+       "NotifyAddrChange error...0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    platform::fake::FakePlatform& fake = FreshFake();
+    platform::fake::FakePlatform& fake = FakePlatformTest::fake();
+    fake.Reset();
     fake.script.Push(FakeCall::kNotifyAddrChange, c.outcome);
     EXPECT_TRUE(RunAddressWatch([](auto&, auto&, MessageLog&) {}).empty());
     const auto lines = fake.diagnostics.TakeLines();
@@ -84,39 +88,42 @@ TEST(AddressWatchThread, FailedArmingPrintsOneLineAndReportsNothing) {
   }
 }
 
-TEST(AddressWatchThread, ErrorResultWithPendingWinsockErrorStillArms) {
-  FreshFake().script.Push(FakeCall::kNotifyAddrChange, {1, 997});
+TEST_F(AddressWatchThread, ErrorResultWithPendingWinsockErrorStillArms) {
+  fake().script.Push(FakeCall::kNotifyAddrChange, FakeOutcome::Status(1).WithLastError(997));
   const auto messages = RunAddressWatch(
       [](auto& fake, auto& close_event, MessageLog&) { fake.events.SetEvent(close_event); });
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(platform::fake::Fake().diagnostics.TakeLines().empty());
 }
 
-TEST(AddressWatchThread, ReportsEachFailureWithItsText) {
+TEST_F(AddressWatchThread, ReportsEachFailureWithItsText) {
   struct Case {
     const char* label;
     FakeCall call;
-    bool close;  // the failure comes only once the loop ends
+    bool closed_by_the_test;  // the failure comes only once the loop ends
     int successes_first;
     const char* text;
   };
   const Case cases[] = {
-      {"close event", FakeCall::kDuplicateHandle, false, 0, "Error in accessing control event6"},
-      {"wait", FakeCall::kWaitForEither, false, 0, "Error in WaitForMultipleObject 6"},
-      {"pass event", FakeCall::kCloseHandle, true, 0, "Error in closing address event handle"},
-      {"own close event", FakeCall::kCloseHandle, true, 1,
-       "Error in closing thread control event handle"},
+      {"close event", FakeCall::kDuplicateHandle, /*closed_by_the_test=*/false,
+       /*successes_first=*/0, "Error in accessing control event6"},
+      {"wait", FakeCall::kWaitForEither, /*closed_by_the_test=*/false, /*successes_first=*/0,
+       "Error in WaitForMultipleObject 6"},
+      {"pass event", FakeCall::kCloseHandle, /*closed_by_the_test=*/true, /*successes_first=*/0,
+       "Error in closing address event handle"},
+      {"own close event", FakeCall::kCloseHandle, /*closed_by_the_test=*/true,
+       /*successes_first=*/1, "Error in closing thread control event handle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FreshFake();
+    fake().Reset();
     const auto messages = RunAddressWatch(
         [&](auto& fake, auto& close_event, MessageLog&) {
-          if (c.close) fake.events.SetEvent(close_event);
+          if (c.closed_by_the_test) fake.events.SetEvent(close_event);
         },
         [&](auto& script) {
           for (int i = 0; i < c.successes_first; ++i) script.PushSuccess(c.call);
-          script.Push(c.call, {0, 6});
+          script.Push(c.call, FakeOutcome::LastError(6));
         });
     EXPECT_EQ(messages, std::vector<std::string>{c.text});
   }

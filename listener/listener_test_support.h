@@ -59,13 +59,6 @@ bool ChangeOnceArmed(Change change) {
   return true;
 }
 
-inline platform::fake::FakePlatform& FreshFake() {
-  platform::fake::FakePlatform& fake = platform::fake::Fake();
-  fake.script.Clear();
-  fake.diagnostics.TakeLines();
-  return fake;
-}
-
 // The body of a watch thread, as the listener start runs it.
 using WatchBody = void (*)(ChangeCallback, const platform::Event&, WatchEnd&, platform::Services&);
 

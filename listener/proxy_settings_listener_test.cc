@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "listener/listener_test_support.h"
+#include "platform/fake/fake_platform_fixture.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 using platform::fake::FakeCall;
+using platform::fake::FakeOutcome;
 using testing::ChangeOnceArmed;
-using testing::FreshFake;
 using testing::MessageLog;
 
 // Nothing of a stopped listener stays behind: threads, handles, armed notifications.
@@ -22,8 +23,9 @@ void ExpectNothingLeft() {
   EXPECT_EQ(fake.address_change.PendingCount(), 0u);
 }
 
-TEST(ProxySettingsListener, StopRightAfterStartWaitsForBothThreads) {
-  FreshFake();
+class ProxySettingsListener : public FakePlatformTest {};
+
+TEST_F(ProxySettingsListener, StopRightAfterStartWaitsForBothThreads) {
   MessageLog log;
   auto witness = std::make_shared<int>(0);
   ChangeCallback callback = [witness, sink = log.Callback()](const std::string& text) {
@@ -37,8 +39,8 @@ TEST(ProxySettingsListener, StopRightAfterStartWaitsForBothThreads) {
   ExpectNothingLeft();
 }
 
-TEST(ProxySettingsListener, EachWatcherReportsToTheCallbackOfItsStart) {
-  platform::fake::FakePlatform& fake = FreshFake();
+TEST_F(ProxySettingsListener, EachWatcherReportsToTheCallbackOfItsStart) {
+  platform::fake::FakePlatform& fake = FakePlatformTest::fake();
   MessageLog first;
   MessageLog second;
   MessageLog third;
@@ -57,8 +59,8 @@ TEST(ProxySettingsListener, EachWatcherReportsToTheCallbackOfItsStart) {
   ExpectNothingLeft();
 }
 
-TEST(ProxySettingsListener, ADroppedStoredCallbackLeavesTheThreadsAndIsReplacedQuietly) {
-  platform::fake::FakePlatform& fake = FreshFake();
+TEST_F(ProxySettingsListener, ADroppedStoredCallbackLeavesTheThreadsAndIsReplacedQuietly) {
+  platform::fake::FakePlatform& fake = FakePlatformTest::fake();
   MessageLog first;
   MessageLog second;
   MessageLog third;
@@ -79,8 +81,7 @@ TEST(ProxySettingsListener, ADroppedStoredCallbackLeavesTheThreadsAndIsReplacedQ
   ExpectNothingLeft();
 }
 
-TEST(ProxySettingsListener, StopWithoutARunReturnsAtOnce) {
-  FreshFake();
+TEST_F(ProxySettingsListener, StopWithoutARunReturnsAtOnce) {
   StopProxySettingsListener();
   MessageLog log;
   ASSERT_EQ(StartProxySettingsListener(log.Callback()), StartOutcome::kStarted);
@@ -89,13 +90,14 @@ TEST(ProxySettingsListener, StopWithoutARunReturnsAtOnce) {
   ExpectNothingLeft();
 }
 
-TEST(ProxySettingsListener, FailedStartCleansUpAndALaterStartWorks) {
+TEST_F(ProxySettingsListener, FailedStartCleansUpAndALaterStartWorks) {
   // The first creation is the registry thread's, the second the address thread's.
   for (int successes_first : {0, 1}) {
     SCOPED_TRACE(successes_first == 0 ? "registry thread" : "address thread");
-    platform::fake::FakePlatform& fake = FreshFake();
+    platform::fake::FakePlatform& fake = FakePlatformTest::fake();
+    fake.Reset();
     if (successes_first == 1) fake.script.PushSuccess(FakeCall::kStartThread);
-    fake.script.Push(FakeCall::kStartThread, {});
+    fake.script.Push(FakeCall::kStartThread, FakeOutcome::Failure());
     MessageLog failed;
     auto witness = std::make_shared<int>(0);
     EXPECT_EQ(StartProxySettingsListener(
@@ -116,9 +118,9 @@ TEST(ProxySettingsListener, FailedStartCleansUpAndALaterStartWorks) {
   }
 }
 
-TEST(ProxySettingsListener, AThreadThatEndedOnAnErrorLeavesTheOtherListening) {
-  platform::fake::FakePlatform& fake = FreshFake();
-  fake.script.Push(FakeCall::kRegOpenKeyEx, {2, 0});
+TEST_F(ProxySettingsListener, AThreadThatEndedOnAnErrorLeavesTheOtherListening) {
+  platform::fake::FakePlatform& fake = FakePlatformTest::fake();
+  fake.script.Push(FakeCall::kRegOpenKeyEx, FakeOutcome::Status(2));
   MessageLog log;
   ASSERT_EQ(StartProxySettingsListener(log.Callback()), StartOutcome::kStarted);
   ASSERT_TRUE(log.WaitFor(1));
@@ -129,8 +131,7 @@ TEST(ProxySettingsListener, AThreadThatEndedOnAnErrorLeavesTheOtherListening) {
   ExpectNothingLeft();
 }
 
-TEST(ProxySettingsListener, ThousandStartStopCyclesLeaveNothingBehind) {
-  FreshFake();
+TEST_F(ProxySettingsListener, ThousandStartStopCyclesLeaveNothingBehind) {
   MessageLog log;
   for (int cycle = 0; cycle < 1000; ++cycle) {
     ASSERT_EQ(StartProxySettingsListener(log.Callback()), StartOutcome::kStarted);

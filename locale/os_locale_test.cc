@@ -8,12 +8,14 @@
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
+using platform::fake::FakeRegistryKey;
 using platform::fake::FakeRegistryValue;
 
 class OsLocaleTest : public FakePlatformTest {
  protected:
   void SetPreference(FakeRegistryValue value) {
-    fake().registry.SetKey(kLanguagePreferenceKey, {0, {{kLanguagePreferenceValue, value}}});
+    fake().registry.SetKey(kLanguagePreferenceKey,
+                           FakeRegistryKey::Holding(kLanguagePreferenceValue, std::move(value)));
   }
 };
 
@@ -24,14 +26,16 @@ TEST_F(OsLocaleTest, StoredPreferenceWinsUnchangedElseTheLanguageTable) {
     FakeRegistryValue value;
     std::string expected;
   } rows[] = {
-      {"a locale name", {std::string("ja_JP\0", 6)}, "ja_JP"},
-      {"any text", {std::string("xx\0", 3)}, "xx"},
-      {"no NUL: all bytes, nothing beyond", {"longer than five"}, "longer than five"},
-      {"text up to the first NUL", {std::string("ab\0cd", 5)}, "ab"},
-      {"a single NUL", {std::string(1, '\0')}, "de_DE"},
-      {"size 0", {""}, "de_DE"},
-      {"query fails", {"ja_JP", 5}, "de_DE"},
-      {"value grew after its size was asked", {"ja_JP", 0, 3}, "de_DE"},
+      {"a locale name", FakeRegistryValue::Text(std::string("ja_JP\0", 6)), "ja_JP"},
+      {"any text", FakeRegistryValue::Text(std::string("xx\0", 3)), "xx"},
+      {"no NUL: all bytes, nothing beyond", FakeRegistryValue::Text("longer than five"),
+       "longer than five"},
+      {"text up to the first NUL", FakeRegistryValue::Text(std::string("ab\0cd", 5)), "ab"},
+      {"a single NUL", FakeRegistryValue::Text(std::string(1, '\0')), "de_DE"},
+      {"size 0", FakeRegistryValue::Text(""), "de_DE"},
+      {"query fails", FakeRegistryValue::Text("ja_JP").QueriesFail(5), "de_DE"},
+      {"value grew after its size was asked", FakeRegistryValue::Text("ja_JP").ReportsSize(3),
+       "de_DE"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -43,14 +47,14 @@ TEST_F(OsLocaleTest, StoredPreferenceWinsUnchangedElseTheLanguageTable) {
 TEST_F(OsLocaleTest, MissingKeyOrValueFallsToTheLanguagePair) {
   fake().language.Set(0x0409, 0x0809);
   EXPECT_EQ(ResolveOSLocale(caller), "en_GB");
-  fake().registry.SetKey(kLanguagePreferenceKey, {});
+  fake().registry.SetKey(kLanguagePreferenceKey, FakeRegistryKey());
   EXPECT_EQ(ResolveOSLocale(caller), "en_GB");
-  fake().registry.SetKey(kLanguagePreferenceKey, {5, {}});
+  fake().registry.SetKey(kLanguagePreferenceKey, FakeRegistryKey::FailsToOpen(5));
   EXPECT_EQ(ResolveOSLocale(caller), "en_GB");
 }
 
 TEST_F(OsLocaleTest, AsksTheSizeThenReadsExactlyThatManyBytes) {
-  SetPreference({std::string("fr_CA\0", 6)});
+  SetPreference(FakeRegistryValue::Text(std::string("fr_CA\0", 6)));
   EXPECT_EQ(ResolveOSLocale(caller), "fr_CA");
   EXPECT_EQ(fake().registry.TakeCalls(), (std::vector<std::string>{
                                              "RegOpenKeyExA Software\\Norvo\\KEMRO",

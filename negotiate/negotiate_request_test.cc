@@ -1,14 +1,12 @@
 #include "negotiate/negotiate_request.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_platform_fixture.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
@@ -17,12 +15,9 @@ using platform::fake::NegotiateCall;
 using platform::fake::NegotiateScript;
 using platform::fake::ThrowPoint;
 
-class NegotiateRequestTest : public ::testing::Test {
+class NegotiateRequestTest : public FakePlatformTest {
  protected:
-  void SetUp() override { fake().Reset(); }
-  void TearDown() override { EXPECT_EQ(fake().OpenHandles(), 0) << "a handle was not released"; }
-
-  static platform::fake::FakeNegotiate& fake() { return platform::fake::Fake().negotiate; }
+  static platform::fake::FakeNegotiate& negotiate() { return fake().negotiate; }
 
   struct Outcome {
     NegotiateResponse response;
@@ -34,7 +29,7 @@ class NegotiateRequestTest : public ::testing::Test {
   static Outcome Run(const NegotiateScript& script, const std::string& spn = "HTTP/proxy",
                      const std::string& username = "", const std::string& password = "",
                      const std::string& domain = "") {
-    fake().SetScript(script);
+    negotiate().SetScript(script);
     auto outcome = std::make_shared<Outcome>();
     std::promise<void> done;
     auto finished = done.get_future();
@@ -52,7 +47,7 @@ class NegotiateRequestTest : public ::testing::Test {
 
   static std::vector<std::string> Operations() {
     std::vector<std::string> names;
-    for (const NegotiateCall& call : fake().TakeCalls()) names.push_back(call.operation);
+    for (const NegotiateCall& call : negotiate().TakeCalls()) names.push_back(call.operation);
     return names;
   }
 };
@@ -64,11 +59,13 @@ TEST_F(NegotiateRequestTest, FirstLegGivesOneLineOfBase64AndMoreFromTheStatus) {
     bool more;
     bool completes;
   };
+  constexpr bool kMore = true, kLastLeg = false;
+  constexpr bool kCompletes = true, kNoCompletion = false;
   const Row rows[] = {
-      {"SEC_E_OK", platform::kSecEOk, false, false},
-      {"SEC_I_CONTINUE_NEEDED", platform::kSecIContinueNeeded, true, false},
-      {"SEC_I_COMPLETE_NEEDED", platform::kSecICompleteNeeded, false, true},
-      {"SEC_I_COMPLETE_AND_CONTINUE", platform::kSecICompleteAndContinue, true, true},
+      {"SEC_E_OK", platform::kSecEOk, kLastLeg, kNoCompletion},
+      {"SEC_I_CONTINUE_NEEDED", platform::kSecIContinueNeeded, kMore, kNoCompletion},
+      {"SEC_I_COMPLETE_NEEDED", platform::kSecICompleteNeeded, kLastLeg, kCompletes},
+      {"SEC_I_COMPLETE_AND_CONTINUE", platform::kSecICompleteAndContinue, kMore, kCompletes},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -178,7 +175,7 @@ TEST_F(NegotiateRequestTest, AQueueingFailureCallsBackAtOnceOnTheCallingThread) 
 TEST_F(NegotiateRequestTest, TheWorkIsQueuedWithImpersonationAndRunsOnAnotherThread) {
   const Outcome outcome = Run(NegotiateScript());
   EXPECT_NE(outcome.thread, std::this_thread::get_id());
-  const std::vector<NegotiateCall> calls = fake().TakeCalls();
+  const std::vector<NegotiateCall> calls = negotiate().TakeCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0].operation, "QueueUserWorkItem");
   EXPECT_EQ(calls[0].flags, 0x100u);
@@ -191,15 +188,18 @@ TEST_F(NegotiateRequestTest, TheIdentityIsPassedOnlyWithAUsername) {
     bool with_identity;
     std::string text;
   };
+  constexpr bool kIdentity = true, kSignedInUser = false;
   const Row rows[] = {
-      {"signed-in user whatever the domain and password", "", "secret", "CORP", false, "Negotiate"},
-      {"explicit", "alice", "s\xc3\xa9same", "CORP", true, "Negotiate|alice|CORP|s\xc3\xa9same"},
-      {"empty domain and password", "alice", "", "", true, "Negotiate|alice||"},
+      {"signed-in user whatever the domain and password", "", "secret", "CORP", kSignedInUser,
+       "Negotiate"},
+      {"explicit", "alice", "s\xc3\xa9same", "CORP", kIdentity,
+       "Negotiate|alice|CORP|s\xc3\xa9same"},
+      {"empty domain and password", "alice", "", "", kIdentity, "Negotiate|alice||"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     Run(NegotiateScript(), "HTTP/proxy", row.username, row.password, row.domain);
-    const std::vector<NegotiateCall> calls = fake().TakeCalls();
+    const std::vector<NegotiateCall> calls = negotiate().TakeCalls();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[1].operation, "AcquireCredentialsHandle");
     EXPECT_EQ(calls[1].flags, 2u);  // Outbound.
@@ -212,14 +212,14 @@ TEST_F(NegotiateRequestTest, TheIdentityIsPassedOnlyWithAUsername) {
 
 TEST_F(NegotiateRequestTest, AnEmptyTargetReachesThePackage) {
   Run(NegotiateScript(), "");
-  const std::vector<NegotiateCall> calls = fake().TakeCalls();
+  const std::vector<NegotiateCall> calls = negotiate().TakeCalls();
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(calls[3].operation, "InitializeSecurityContext");
   EXPECT_EQ(calls[3].text, "");
 }
 
 TEST_F(NegotiateRequestTest, RequestsOutstandingTogetherEachGetOneCallback) {
-  fake().SetScript(NegotiateScript());
+  negotiate().SetScript(NegotiateScript());
   constexpr int kRequests = 32;
   std::mutex mutex;
   std::vector<int> calls(kRequests, 0);

@@ -63,11 +63,12 @@ TEST(EncodeTokenAsBase64, UntrustworthyEncoderAnswersGiveNothing) {
     bool encode_ok;
     uint32_t reported;
   };
+  constexpr bool kSucceeds = true, kFails = false;
   const Row rows[] = {
-      {"measuring fails", false, 8, true, 4},
-      {"measured length zero", true, 0, true, 0},
-      {"encoding fails", true, 8, false, 4},
-      {"reports more than the room", true, 8, true, 9},
+      {"measuring fails", kFails, /*measured=*/8, kSucceeds, /*reported=*/4},
+      {"measured length zero", kSucceeds, /*measured=*/0, kSucceeds, /*reported=*/0},
+      {"encoding fails", kSucceeds, /*measured=*/8, kFails, /*reported=*/4},
+      {"reports more than the room", kSucceeds, /*measured=*/8, kSucceeds, /*reported=*/9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

@@ -8,6 +8,11 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
+// The current user's Internet Settings key, below HKEY_CURRENT_USER: the proxy settings that the
+// registry readers query and the listener watches.
+inline constexpr char kInternetSettingsKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
 inline constexpr int32_t kRegistrySuccess = 0;       // ERROR_SUCCESS
 inline constexpr int32_t kRegistryFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 inline constexpr int32_t kRegistryMoreData = 234;    // ERROR_MORE_DATA

@@ -4,6 +4,7 @@
 
 #include "platform/events.h"
 #include "platform/owned_handle.h"
+#include "platform/registry.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -23,8 +24,7 @@ class RegistryWatch : public HandleCloser {
  public:
   virtual ~RegistryWatch() = default;
 
-  // RegOpenKeyExA(HKEY_CURRENT_USER, "Software\Microsoft\Windows\CurrentVersion\Internet
-  // Settings", 0, KEY_NOTIFY).
+  // RegOpenKeyExA(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_NOTIFY).
   virtual OpenedNotifyKey OpenInternetSettingsForNotify() = 0;
 
   // RegNotifyChangeKeyValue on the whole subtree for names, attributes, values and security,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
@@ -40,6 +41,15 @@ struct AuthIdentity {
 class SecurityHandle {
  public:
   virtual ~SecurityHandle() = default;
+};
+
+// A backend's handle behind the portable interface: `Resource` (a ScopedResource) frees it.
+template <typename Resource>
+class SecurityHandleOf final : public SecurityHandle {
+ public:
+  SecurityHandleOf() = default;
+  explicit SecurityHandleOf(Resource owned) : resource(std::move(owned)) {}
+  Resource resource;
 };
 
 struct CredentialsResult {

@@ -10,7 +10,7 @@ constexpr uint32_t kProxyOverrideCapacity = 512;
 
 std::string Check(const platform::CallerContext& caller) {
   const platform::OpenedKey opened =
-      platform::System().registry.OpenCurrentUserKey(caller, kInternetSettingsKey);
+      platform::System().registry.OpenCurrentUserKey(caller, platform::kInternetSettingsKey);
   if (opened.status != platform::kRegistrySuccess) {
     return "Error in RegOpenKeyEx " + std::to_string(opened.status);
   }

@@ -6,9 +6,6 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
-inline constexpr char kInternetSettingsKey[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-
 // "false" when the user's "ProxyOverride" list exempts local addresses ("<local>"), "true" when
 // it does not or does not exist, or the failing registry call and its status. Runs on pool
 // threads; throws nothing.

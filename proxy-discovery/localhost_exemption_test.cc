@@ -8,13 +8,15 @@
 namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
+using platform::kInternetSettingsKey;
 using platform::fake::FakeRegistryKey;
 using platform::fake::FakeRegistryValue;
 
 class LocalhostExemptionTest : public FakePlatformTest {
  protected:
   void SetOverride(FakeRegistryValue value) {
-    fake().registry.SetKey(kInternetSettingsKey, {0, {{"ProxyOverride", std::move(value)}}});
+    fake().registry.SetKey(kInternetSettingsKey,
+                           FakeRegistryKey::Holding("ProxyOverride", std::move(value)));
   }
 };
 
@@ -37,7 +39,7 @@ TEST_F(LocalhostExemptionTest, AnswersEachExceptionList) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    SetOverride({row.text});
+    SetOverride(FakeRegistryValue::Text(row.text));
     EXPECT_EQ(IsLocalhostProxied(caller), row.expected);
   }
 }
@@ -45,15 +47,15 @@ TEST_F(LocalhostExemptionTest, AnswersEachExceptionList) {
 TEST_F(LocalhostExemptionTest, ReportsRegistryFailuresWithTheirStatus) {
   EXPECT_EQ(IsLocalhostProxied(caller), "Error in RegOpenKeyEx 2");
 
-  fake().registry.SetKey(kInternetSettingsKey, {5, {}});
+  fake().registry.SetKey(kInternetSettingsKey, FakeRegistryKey::FailsToOpen(5));
   EXPECT_EQ(IsLocalhostProxied(caller), "Error in RegOpenKeyEx 5");
 
-  fake().registry.SetKey(kInternetSettingsKey, {});
+  fake().registry.SetKey(kInternetSettingsKey, FakeRegistryKey());
   EXPECT_EQ(IsLocalhostProxied(caller), "true");
 
-  SetOverride({"<local>", 5});
+  SetOverride(FakeRegistryValue::Text("<local>").QueriesFail(5));
   EXPECT_EQ(IsLocalhostProxied(caller), "Error in RegQueryValueExA 5");
-  SetOverride({"<local>", -1});
+  SetOverride(FakeRegistryValue::Text("<local>").QueriesFail(-1));
   EXPECT_EQ(IsLocalhostProxied(caller), "Error in RegQueryValueExA -1");
 
   fake().registry.SetOutOfMemory(true);
@@ -61,7 +63,7 @@ TEST_F(LocalhostExemptionTest, ReportsRegistryFailuresWithTheirStatus) {
 }
 
 TEST_F(LocalhostExemptionTest, ReadsIntoA512ByteBufferAndClosesTheKey) {
-  SetOverride({"<local>"});
+  SetOverride(FakeRegistryValue::Text("<local>"));
   IsLocalhostProxied(caller);
   EXPECT_EQ(fake().registry.TakeCalls(),
             (std::vector<std::string>{

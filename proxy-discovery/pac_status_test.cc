@@ -14,6 +14,9 @@ using platform::WinHttpString;
 using platform::fake::WinHttpCall;
 using platform::fake::WinHttpScript;
 
+// A script that names no discovery fails it.
+constexpr auto Reads = WinHttpScript::Reads;
+
 IeProxyConfig Configured(bool auto_detect, bool script, const char* manual = nullptr) {
   IeProxyConfig config;
   config.auto_detect = auto_detect;
@@ -25,37 +28,31 @@ IeProxyConfig Configured(bool auto_detect, bool script, const char* manual = nul
 class PacStatusTest : public FakePlatformTest {};
 
 TEST_F(PacStatusTest, AnswersEachSettingAndOutcome) {
-  const std::optional<WinHttpString> fails;
   const struct {
     const char* label;
     WinHttpScript script;
     const char* expected;
   } rows[] = {
-      {"neither script nor detection", {Configured(false, false)}, "noPacFile"},
+      {"neither script nor detection", Reads(Configured(false, false)), "noPacFile"},
       {"manual proxy only",
-       {Configured(false, false, "p1:80"), false, WinHttpString::Text("p")},
-       "noPacFile"},
-      {"script sends direct",
-       {Configured(false, true), false, WinHttpString::Null()},
+       Reads(Configured(false, false, "p1:80")).Discovers(WinHttpString::Text("p")), "noPacFile"},
+      {"script sends direct", Reads(Configured(false, true)).Discovers(WinHttpString::Null()),
        "pacFileNoProxy"},
       {"script names a proxy",
-       {Configured(false, true), false, WinHttpString::Text("p1:80")},
-       "proxied"},
+       Reads(Configured(false, true)).Discovers(WinHttpString::Text("p1:80")), "proxied"},
       {"any non-null list counts",
-       {Configured(false, true), false, WinHttpString::Text("")},
-       "proxied"},
-      {"script call fails", {Configured(false, true), false, fails}, "noPacFile"},
-      {"detection fails", {Configured(true, false), false, fails}, "noPacFile"},
+       Reads(Configured(false, true)).Discovers(WinHttpString::Text("")), "proxied"},
+      {"script call fails", Reads(Configured(false, true)), "noPacFile"},
+      {"detection fails", Reads(Configured(true, false)), "noPacFile"},
       {"detection finds a proxy",
-       {Configured(true, false), false, WinHttpString::Text("p1:80")},
-       "proxied"},
+       Reads(Configured(true, false)).Discovers(WinHttpString::Text("p1:80")), "proxied"},
       {"configuration unreadable, detection succeeds",
-       {std::nullopt, false, WinHttpString::Null()},
-       "pacFileNoProxy"},
+       WinHttpScript::ConfigUnreadable().Discovers(WinHttpString::Null()), "pacFileNoProxy"},
       {"session not opened",
-       {Configured(false, true), true, WinHttpString::Text("p1:80")},
+       Reads(Configured(false, true)).FailsToOpen().Discovers(WinHttpString::Text("p1:80")),
        "noPacFile"},
-      {"out of memory", {Configured(false, true), false, fails, WinHttpCall::kOpen}, "error"},
+      {"out of memory", Reads(Configured(false, true)).RunsOutOfMemoryIn(WinHttpCall::kOpen),
+       "error"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -70,7 +67,7 @@ TEST_F(PacStatusTest, OpensBeforeReadingAndProbesTheLoopbackUrl) {
     ProbePacStatus(caller);
     return fake().winhttp.TakeCalls();
   };
-  EXPECT_EQ(probe_calls({Configured(true, true), false, WinHttpString::Null()}),
+  EXPECT_EQ(probe_calls(Reads(Configured(true, true)).Discovers(WinHttpString::Null())),
             (std::vector<std::string>{
                 "WinHttpOpen WinHTTP AutoProxy QV Libraries/1.0 bypass=<null>",
                 "WinHttpGetIEProxyConfigForCurrentUser",
@@ -78,7 +75,7 @@ TEST_F(PacStatusTest, OpensBeforeReadingAndProbesTheLoopbackUrl) {
                 "script=http://127.0.0.1/proxy.pac logon=1",
                 "WinHttpCloseHandle",
             }));
-  EXPECT_EQ(probe_calls({std::nullopt}),
+  EXPECT_EQ(probe_calls(WinHttpScript::ConfigUnreadable()),
             (std::vector<std::string>{
                 "WinHttpOpen WinHTTP AutoProxy QV Libraries/1.0 bypass=<null>",
                 "WinHttpGetIEProxyConfigForCurrentUser",

@@ -25,6 +25,8 @@ IeProxyConfig WithScript(IeProxyConfig config) {
   return config;
 }
 
+constexpr auto Reads = WinHttpScript::Reads;
+
 struct Row {
   const char* label;
   WinHttpScript script;
@@ -41,50 +43,42 @@ TEST_F(ProxyForUrlTest, AnswersEachConfigurationAndOutcome) {
   unconvertible_manual.proxy = {true, std::nullopt};
 
   const Row rows[] = {
-      {"nothing set", {}, "http://h/", "http://h/"},
-      {"manual bare server, any scheme", {Manual("p1:8080")}, "ftp://h/", "p1:8080"},
-      {"manual per scheme", {Manual("http=p1:80;https=p2:443")}, "https://h/", "p2:443"},
-      {"manual without the URL's scheme", {Manual("http=p1:80")}, "ftp://h/", "ftp://h/"},
-      {"manual keys folded", {Manual("HTTP=p1:80")}, "http://h/", "p1:80"},
-      {"URL scheme in capitals needs a default", {Manual("http=p1:80")}, "HTTP://h/", "HTTP://h/"},
+      {"nothing set", WinHttpScript(), "http://h/", "http://h/"},
+      {"manual bare server, any scheme", Reads(Manual("p1:8080")), "ftp://h/", "p1:8080"},
+      {"manual per scheme", Reads(Manual("http=p1:80;https=p2:443")), "https://h/", "p2:443"},
+      {"manual without the URL's scheme", Reads(Manual("http=p1:80")), "ftp://h/", "ftp://h/"},
+      {"manual keys folded", Reads(Manual("HTTP=p1:80")), "http://h/", "p1:80"},
+      {"URL scheme in capitals needs a default", Reads(Manual("http=p1:80")), "HTTP://h/",
+       "HTTP://h/"},
       {"script list, first server wins",
-       {WithScript(Manual("p9:80")), false, WinHttpString::Text("p1:80;p2:80")},
-       "http://h/",
-       "p1:80"},
+       Reads(WithScript(Manual("p9:80"))).Discovers(WinHttpString::Text("p1:80;p2:80")),
+       "http://h/", "p1:80"},
       {"script sends direct, manual applies",
-       {WithScript(Manual("p9:80")), false, WinHttpString::Null()},
-       "http://h/",
-       "p9:80"},
+       Reads(WithScript(Manual("p9:80"))).Discovers(WinHttpString::Null()), "http://h/", "p9:80"},
       {"script sends direct, no manual proxy",
-       {WithScript({}), false, WinHttpString::Null()},
-       "http://h/",
-       "http://h/"},
+       Reads(WithScript({})).Discovers(WinHttpString::Null()), "http://h/", "http://h/"},
       {"script list without the URL's scheme falls to manual",
-       {WithScript(Manual("p9:80")), false, WinHttpString::Text("ftp=p1:21")},
-       "http://h/",
+       Reads(WithScript(Manual("p9:80"))).Discovers(WinHttpString::Text("ftp=p1:21")), "http://h/",
        "p9:80"},
       {"script gives an empty list",
-       {WithScript(Manual("p9:80")), false, WinHttpString::Text("")},
-       "http://h/",
-       ""},
+       Reads(WithScript(Manual("p9:80"))).Discovers(WinHttpString::Text("")), "http://h/", ""},
       {"script list that does not convert falls to manual",
-       {WithScript(Manual("p9:80")), false, WinHttpString{true, std::nullopt}},
-       "http://h/",
+       Reads(WithScript(Manual("p9:80"))).Discovers(WinHttpString{true, std::nullopt}), "http://h/",
        "p9:80"},
-      {"manual list that does not convert", {unconvertible_manual}, "http://h/", "http://h/"},
-      {"automatic detection fails, manual applies", {detect_with_manual}, "http://h/", "p9:80"},
-      {"configuration unreadable", {std::nullopt}, "http://h/", "http://h/"},
+      {"manual list that does not convert", Reads(unconvertible_manual), "http://h/", "http://h/"},
+      {"automatic detection fails, manual applies", Reads(detect_with_manual), "http://h/",
+       "p9:80"},
+      {"configuration unreadable", WinHttpScript::ConfigUnreadable(), "http://h/", "http://h/"},
       {"session not opened",
-       {WithScript(Manual("p9:80")), true, WinHttpString::Text("p1:80")},
-       "http://h/",
-       "http://h/"},
-      {"empty URL without a default entry", {Manual("http=p1:80")}, "", ""},
-      {"empty URL with a default entry", {Manual("http=p1:80;p0:3128")}, "", "p0:3128"},
+       Reads(WithScript(Manual("p9:80"))).FailsToOpen().Discovers(WinHttpString::Text("p1:80")),
+       "http://h/", "http://h/"},
+      {"empty URL without a default entry", Reads(Manual("http=p1:80")), "", ""},
+      {"empty URL with a default entry", Reads(Manual("http=p1:80;p0:3128")), "", "p0:3128"},
       {"out of memory in discovery",
-       {WithScript(Manual("p9:80")), false, WinHttpString::Text("p1:80"),
-        WinHttpCall::kGetProxyForUrl},
-       "http://h/",
-       "http://h/"},
+       Reads(WithScript(Manual("p9:80")))
+           .Discovers(WinHttpString::Text("p1:80"))
+           .RunsOutOfMemoryIn(WinHttpCall::kGetProxyForUrl),
+       "http://h/", "http://h/"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -98,7 +92,7 @@ TEST_F(ProxyForUrlTest, ReadsConfigurationThenOpensWithItsBypassThenDiscovers) {
   IeProxyConfig config = WithScript(Manual("p9:80"));
   config.auto_detect = true;  // not used: the script address wins
   config.proxy_bypass = WinHttpString::Text("<local>;*.corp");
-  fake().winhttp.SetScript({config, false, WinHttpString::Text("p1:80")});
+  fake().winhttp.SetScript(Reads(config).Discovers(WinHttpString::Text("p1:80")));
 
   EXPECT_EQ(ResolveProxyForUrl(caller, "http://h/"), "p1:80");
   EXPECT_EQ(fake().winhttp.TakeCalls(),
@@ -114,7 +108,7 @@ TEST_F(ProxyForUrlTest, ReadsConfigurationThenOpensWithItsBypassThenDiscovers) {
 TEST_F(ProxyForUrlTest, AutomaticDetectionUsesDhcpAndDnsAndNoSessionWithoutConfiguration) {
   IeProxyConfig detect;
   detect.auto_detect = true;
-  fake().winhttp.SetScript({detect});
+  fake().winhttp.SetScript(Reads(detect));
   EXPECT_EQ(ResolveProxyForUrl(caller, "http://h/"), "http://h/");
   EXPECT_EQ(fake().winhttp.TakeCalls(),
             (std::vector<std::string>{
@@ -124,7 +118,7 @@ TEST_F(ProxyForUrlTest, AutomaticDetectionUsesDhcpAndDnsAndNoSessionWithoutConfi
                 "WinHttpCloseHandle",
             }));
 
-  fake().winhttp.SetScript({std::nullopt});
+  fake().winhttp.SetScript(WinHttpScript::ConfigUnreadable());
   ResolveProxyForUrl(caller, "http://h/");
   EXPECT_EQ(fake().winhttp.TakeCalls(),
             std::vector<std::string>{"WinHttpGetIEProxyConfigForCurrentUser"});

@@ -123,7 +123,7 @@ void FakeCertificateStores::Reset() {
   locations.clear();
   system_stores.clear();
   stores.clear();
-  calls.clear();
+  calls_.Take();
   ReleaseWalks();
 }
 

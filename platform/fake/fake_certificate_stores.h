@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/certificate_stores.h"
+#include "platform/fake/call_log.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -31,9 +32,9 @@ struct FakeStore {
   bool close_fails = false;
 };
 
-// Scripted system stores. Tests fill the public members, run the walk, then read `calls` and
-// OpenHandles(). A walk may run on a pool thread, but never while a test changes the script or
-// reads the record, so only the hold below takes a lock.
+// Scripted system stores. Tests fill the public members, run the walk, then read TakeCalls()
+// and OpenHandles(). A walk may run on a pool thread, but never while a test changes the script or
+// reads the record; the record and the hold below take a lock of their own.
 class FakeCertificateStores final : public CertificateStores {
  public:
   bool location_enumeration_fails = false;
@@ -45,7 +46,7 @@ class FakeCertificateStores final : public CertificateStores {
   std::map<std::u16string, FakeStore> stores;
 
   // The calls made, in order, e.g. "OpenSystemStore ROOT", "GetChain cert-a", "CloseStore ROOT".
-  std::vector<std::string> calls;
+  std::vector<std::string> TakeCalls() { return calls_.Take(); }
 
   // Stores, certificates and chains handed out and not released.
   int OpenHandles() const { return open_handles_; }
@@ -67,7 +68,7 @@ class FakeCertificateStores final : public CertificateStores {
   bool BinaryToBase64Header(ByteView bytes, char* buffer, std::uint32_t* length) override;
 
   // For the handles this fake hands out.
-  void Record(std::string call) { calls.push_back(std::move(call)); }
+  void Record(std::string call) { calls_.Add(std::move(call)); }
   void Acquired() { ++open_handles_; }
   void Released() { --open_handles_; }
 
@@ -75,6 +76,7 @@ class FakeCertificateStores final : public CertificateStores {
   const FakeCertificate* FindByBytes(ByteView bytes) const;
   void WaitWhileHeld();
 
+  CallLog calls_;
   int open_handles_ = 0;
   mutable std::mutex hold_mutex_;
   std::condition_variable walks_released_;

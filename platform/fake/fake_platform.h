@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/fake/fake_address_change.h"
 #include "platform/fake/fake_caller_context.h"
 #include "platform/fake/fake_certificate_stores.h"
@@ -15,9 +17,28 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
+// What a run holds open across every fake; all zero once the code has released everything.
+struct FakeLedger {
+  int sessions = 0;                    // WinHTTP sessions
+  int keys = 0;                        // registry keys opened for reading
+  std::size_t handles = 0;             // events, and keys opened for a watch
+  std::size_t threads = 0;             // started threads still running
+  std::size_t notifications = 0;       // address notifications armed, not completed
+  std::size_t held_notifications = 0;  // address notifications the code still holds
+  int security_handles = 0;            // credentials and contexts
+  int certificate_handles = 0;         // stores, certificates and chains
+
+  bool operator==(const FakeLedger& other) const;
+};
+
 // The scriptable services behind platform::System() in test builds. Tests script results
 // through these members and read back what the subsystems did.
 struct FakePlatform {
+  // Every fake back to its defaults: no scripted outcomes, no recorded calls or lines, gates
+  // open. What is open stays open, so that a ledger still shows it.
+  void Reset();
+  FakeLedger Ledger();
+
   FakeDiagnostics diagnostics;
   FakeScript script;  // declared before the fakes that read it
   FakeEvents events{script};

@@ -2,23 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
+#include <thread>
+
 #include "platform/fake/fake_platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
-// Starts each test from the request fakes' defaults and checks that it left no handle open.
+namespace platform::fake {
+
+inline void PrintTo(const FakeLedger& ledger, std::ostream* out) {
+  *out << "{sessions " << ledger.sessions << ", keys " << ledger.keys << ", handles "
+       << ledger.handles << ", threads " << ledger.threads << ", notifications "
+       << ledger.notifications << ", held notifications " << ledger.held_notifications
+       << ", security handles " << ledger.security_handles << ", certificate handles "
+       << ledger.certificate_handles << "}";
+}
+
+}  // namespace platform::fake
+
+// Starts each test from every fake's defaults and checks at its end that every ledger is empty.
 class FakePlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake().winhttp.SetScript({});
-    fake().registry.Clear();
-    fake().language.Set(0x0409, 0x0409);
-    fake().winhttp.TakeCalls();
-    fake().registry.TakeCalls();
-  }
+  void SetUp() override { fake().Reset(); }
   void TearDown() override {
-    EXPECT_EQ(fake().winhttp.OpenSessions(), 0);
-    EXPECT_EQ(fake().registry.OpenKeys(), 0);
+    // A detached thread counts itself out just after its body signals that it is done.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (fake().threads.RunningCount() != 0 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(fake().Ledger(), platform::fake::FakeLedger()) << "the test left something open";
   }
   static platform::fake::FakePlatform& fake() { return platform::fake::Fake(); }
 

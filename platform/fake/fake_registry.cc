@@ -73,10 +73,13 @@ void FakeRegistry::SetKey(const std::string& subkey, FakeRegistryKey key) {
   keys_[subkey] = std::move(key);
 }
 
-void FakeRegistry::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  keys_.clear();
-  out_of_memory_ = false;
+void FakeRegistry::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keys_.clear();
+    out_of_memory_ = false;
+  }
+  calls_.Take();
 }
 
 void FakeRegistry::SetOutOfMemory(bool out_of_memory) {

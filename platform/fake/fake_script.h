@@ -25,9 +25,17 @@ enum class FakeCall {
 
 // A scripted answer: `result` is the status a status-returning call gives (for NotifyAddrChange
 // its return value); `last_error` is what GetLastError (or WSAGetLastError) then reads.
+// The factories name the field that matters: FakeOutcome::Status(2) for RegOpenKeyEx,
+// FakeOutcome::LastError(8) for CreateEvent, FakeOutcome::Status(997).WithLastError(0) for both.
 struct FakeOutcome {
   std::int32_t result = 0;
   std::int32_t last_error = 0;
+
+  static FakeOutcome Status(std::int32_t status) { return {status, 0}; }
+  static FakeOutcome LastError(std::int32_t error) { return {0, error}; }
+  // A failure that carries nothing further, as a thread that cannot start.
+  static FakeOutcome Failure() { return {}; }
+  FakeOutcome WithLastError(std::int32_t error) const { return {result, error}; }
 };
 
 // Answers queued per call, used once each, oldest first; an unscripted call succeeds.

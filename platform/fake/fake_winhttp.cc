@@ -53,6 +53,11 @@ void FakeWinHttp::SetScript(WinHttpScript script) {
   script_ = std::move(script);
 }
 
+void FakeWinHttp::Reset() {
+  SetScript({});
+  calls_.Take();
+}
+
 WinHttpScript FakeWinHttp::Script() {
   std::lock_guard<std::mutex> lock(mutex_);
   return script_;

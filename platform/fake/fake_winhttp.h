@@ -16,20 +16,40 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 // runs out.
 enum class WinHttpCall { kNone, kGetIEProxyConfig, kOpen, kGetProxyForUrl };
 
+// What the calls answer; a default script reads an empty configuration, opens sessions and
+// fails discovery. The builders name each field, so that a test table reads as prose:
+// WinHttpScript::Reads(config).Discovers(WinHttpString::Null()).
 struct WinHttpScript {
-  WinHttpScript() = default;
-  WinHttpScript(std::optional<IeProxyConfig> read_config, bool open_failure = false,
-                std::optional<WinHttpString> discovered = std::nullopt,
-                WinHttpCall throwing_call = WinHttpCall::kNone)
-      : config(std::move(read_config)),
-        open_fails(open_failure),
-        discovery(std::move(discovered)),
-        out_of_memory_in(throwing_call) {}
-
   std::optional<IeProxyConfig> config = IeProxyConfig{};  // nothing: the call fails
   bool open_fails = false;
   std::optional<WinHttpString> discovery;  // nothing: the call fails
   WinHttpCall out_of_memory_in = WinHttpCall::kNone;
+
+  static WinHttpScript Reads(IeProxyConfig read_config) {
+    WinHttpScript script;
+    script.config = std::move(read_config);
+    return script;
+  }
+  static WinHttpScript ConfigUnreadable() {
+    WinHttpScript script;
+    script.config = std::nullopt;
+    return script;
+  }
+  WinHttpScript Discovers(WinHttpString list) const {
+    WinHttpScript script = *this;
+    script.discovery = std::move(list);
+    return script;
+  }
+  WinHttpScript FailsToOpen() const {
+    WinHttpScript script = *this;
+    script.open_fails = true;
+    return script;
+  }
+  WinHttpScript RunsOutOfMemoryIn(WinHttpCall call) const {
+    WinHttpScript script = *this;
+    script.out_of_memory_in = call;
+    return script;
+  }
 };
 
 // Answers from a script and records every call with its arguments, for example
@@ -40,8 +60,10 @@ class FakeWinHttp final : public WinHttp {
   std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
                                        const std::optional<std::string>& proxy_bypass) override;
 
-  // Replaces the script; the default reads an empty configuration and fails discovery.
+  // Replaces the script; it holds until the next one or a reset.
   void SetScript(WinHttpScript script);
+  // The default script and no recorded calls; open sessions stay counted.
+  void Reset();
   std::vector<std::string> TakeCalls() { return calls_.Take(); }
   // Sessions opened and not yet closed.
   int OpenSessions() const { return open_sessions_.load(); }

@@ -1,17 +1,17 @@
-#include "platform/linux/environment_capture.h"
-#include "platform/linux/environment_registry.h"
-#include "platform/linux/environment_winhttp.h"
 #include "platform/linux/fd_events.h"
 #include "platform/linux/gssapi_sspi.h"
-#include "platform/linux/locale_environment.h"
 #include "platform/linux/netlink_address_change.h"
-#include "platform/linux/quiet_registry_watch.h"
-#include "platform/linux/stream_diagnostics.h"
 #include "platform/linux/trust_store_certificates.h"
 #include "platform/never_destroyed.h"
 #include "platform/platform.h"
 #include "platform/portable/base64_lines.h"
 #include "platform/portable/worker_pool.h"
+#include "platform/posix/environment_capture.h"
+#include "platform/posix/environment_registry.h"
+#include "platform/posix/environment_winhttp.h"
+#include "platform/posix/locale_environment.h"
+#include "platform/posix/quiet_registry_watch.h"
+#include "platform/posix/stream_diagnostics.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -20,15 +20,15 @@ namespace {
 // The backends behind the services. Pool and watch threads are never joined, so they may still
 // be using these while the process runs its static destructors at exit: they are never destroyed.
 struct LinuxBackends {
-  linux_backend::StreamDiagnostics diagnostics;
+  posix::StreamDiagnostics diagnostics;
   linux_backend::FdEvents events;
-  linux_backend::QuietRegistryWatch registry_watch;
+  posix::QuietRegistryWatch registry_watch;
   linux_backend::NetlinkAddressChange address_change{events};
   StandardThreads threads;
-  linux_backend::EnvironmentCapture caller_context;
-  linux_backend::EnvironmentWinHttp winhttp;
-  linux_backend::EnvironmentRegistry registry;
-  linux_backend::EnvironmentLanguage language;
+  posix::EnvironmentCapture caller_context;
+  posix::EnvironmentWinHttp winhttp;
+  posix::EnvironmentRegistry registry;
+  posix::EnvironmentLanguage language;
   linux_backend::TrustStoreCertificates certificate_stores;
   linux_backend::GssapiSspi sspi;
   portable::Base64Lines binary_to_string;

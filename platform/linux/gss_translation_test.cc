@@ -13,13 +13,15 @@ TEST(TargetNameFromSpn, MapsServicePrincipalNamesToGssNames) {
     const char* text;
     bool kerberos_principal;
   };
+  constexpr bool kPrincipal = true;
+  constexpr bool kHostBased = false;
   const Row rows[] = {
-      {"HTTP/proxy.example.com", "HTTP@proxy.example.com", false},
-      {"HTTP/proxy.example.com:8080", "HTTP@proxy.example.com", false},
-      {"HTTP/proxy.example.com@EXAMPLE.COM", "HTTP/proxy.example.com@EXAMPLE.COM", true},
-      {"HTTP@proxy.example.com", "HTTP@proxy.example.com", false},
-      {"HTTP", "HTTP", false},
-      {"", "", false},
+      {"HTTP/proxy.example.com", "HTTP@proxy.example.com", kHostBased},
+      {"HTTP/proxy.example.com:8080", "HTTP@proxy.example.com", kHostBased},
+      {"HTTP/proxy.example.com@EXAMPLE.COM", "HTTP/proxy.example.com@EXAMPLE.COM", kPrincipal},
+      {"HTTP@proxy.example.com", "HTTP@proxy.example.com", kHostBased},
+      {"HTTP", "HTTP", kHostBased},
+      {"", "", kHostBased},
   };
   for (const Row& row : rows) {
     const GssTargetName name = TargetNameFromSpn(row.spn);

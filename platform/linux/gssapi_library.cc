@@ -4,11 +4,15 @@
 
 #include <optional>
 
+#include "platform/scoped_resource.h"
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
 
 constexpr char kLibraryName[] = "libgssapi_krb5.so.2";
+
+using OpenedLibrary = ScopedResource<void*, FreedBy<void*, &dlclose>>;
 
 template <typename Function>
 bool Resolve(void* library, const char* name, Function& function) {
@@ -24,11 +28,11 @@ bool ResolveOid(void* library, const char* name, gss_OID& oid) {
 }
 
 std::optional<GssapiLibrary> Open() {
-  // Never closed: credentials and contexts released later still call into it.
-  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
+  OpenedLibrary opened(dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL));
+  if (!opened.is_valid()) {
     return std::nullopt;
   }
+  void* library = opened.get();
   GssapiLibrary table{};
   const bool complete =
       Resolve(library, "gss_import_name", table.import_name) &&
@@ -41,9 +45,10 @@ std::optional<GssapiLibrary> Open() {
       ResolveOid(library, "GSS_C_NT_HOSTBASED_SERVICE", table.nt_hostbased_service) &&
       ResolveOid(library, "GSS_KRB5_NT_PRINCIPAL_NAME", table.krb5_nt_principal_name);
   if (!complete) {
-    dlclose(library);
     return std::nullopt;
   }
+  // Never closed: credentials and contexts released later still call into it.
+  opened.release();
   return table;
 }
 

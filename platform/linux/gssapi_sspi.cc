@@ -5,6 +5,7 @@
 
 #include "platform/linux/gss_translation.h"
 #include "platform/linux/gssapi_library.h"
+#include "platform/scoped_resource.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
@@ -21,83 +22,58 @@ gss_OID_desc kerberos_oid{9, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02
 gss_OID_desc credential_oids[] = {spnego_oid, kerberos_oid};
 gss_OID_set_desc credential_set{2, credential_oids};
 
-// Every owner below exists only once AcquireCredentialsHandle has found the library.
 const GssapiLibrary& Gss() { return *LoadedGssapi(); }
 
 gss_buffer_desc BufferOf(const std::string& text) {
   return gss_buffer_desc{text.size(), const_cast<char*>(text.data())};
 }
 
-// An imported name, released on every path.
-class GssName {
- public:
-  GssName(const std::string& text, gss_OID type, uint32_t& major, uint32_t& minor) {
-    gss_buffer_desc buffer = BufferOf(text);
-    OM_uint32 minor_status = 0;
-    major = Gss().import_name(&minor_status, &buffer, type, &name_);
-    minor = minor_status;
-  }
-  GssName(const GssName&) = delete;
-  GssName& operator=(const GssName&) = delete;
-  ~GssName() {
+// The owners below exist only once AcquireCredentialsHandle has found the library.
+struct GssNameTraits {
+  static gss_name_t InvalidValue() { return GSS_C_NO_NAME; }
+  static void Free(gss_name_t name) {
     OM_uint32 ignored = 0;
-    if (name_ != GSS_C_NO_NAME) {
-      Gss().release_name(&ignored, &name_);
-    }
+    Gss().release_name(&ignored, &name);
   }
-  gss_name_t get() const { return name_; }
-
- private:
-  gss_name_t name_ = GSS_C_NO_NAME;
+};
+struct GssCredentialsTraits {
+  static gss_cred_id_t InvalidValue() { return GSS_C_NO_CREDENTIAL; }
+  static void Free(gss_cred_id_t credentials) {
+    OM_uint32 ignored = 0;
+    Gss().release_cred(&ignored, &credentials);
+  }
+};
+struct GssContextTraits {
+  static gss_ctx_id_t InvalidValue() { return GSS_C_NO_CONTEXT; }
+  static void Free(gss_ctx_id_t context) {
+    OM_uint32 ignored = 0;
+    Gss().delete_sec_context(&ignored, &context, GSS_C_NO_BUFFER);
+  }
+};
+struct GssBufferTraits {
+  static gss_buffer_desc InvalidValue() { return {0, nullptr}; }
+  static bool IsValid(const gss_buffer_desc& buffer) { return buffer.value != nullptr; }
+  static void Free(gss_buffer_desc buffer) {
+    OM_uint32 ignored = 0;
+    Gss().release_buffer(&ignored, &buffer);
+  }
 };
 
+using GssName = ScopedResource<gss_name_t, GssNameTraits>;
 // No credential stands for the signed-in user's default credential cache.
-class GssCredentials final : public SecurityHandle {
- public:
-  GssCredentials() = default;
-  ~GssCredentials() override {
-    OM_uint32 ignored = 0;
-    if (credentials_ != GSS_C_NO_CREDENTIAL) {
-      Gss().release_cred(&ignored, &credentials_);
-    }
-  }
-  gss_cred_id_t get() const { return credentials_; }
-  gss_cred_id_t* out() { return &credentials_; }  // For the call that fills it.
+using GssCredentials = SecurityHandleOf<ScopedResource<gss_cred_id_t, GssCredentialsTraits>>;
+using GssContext = SecurityHandleOf<ScopedResource<gss_ctx_id_t, GssContextTraits>>;
+using GssBuffer = ScopedResource<gss_buffer_desc, GssBufferTraits>;
 
- private:
-  gss_cred_id_t credentials_ = GSS_C_NO_CREDENTIAL;
-};
-
-class GssContext final : public SecurityHandle {
- public:
-  GssContext() = default;
-  ~GssContext() override {
-    OM_uint32 ignored = 0;
-    if (context_ != GSS_C_NO_CONTEXT) {
-      Gss().delete_sec_context(&ignored, &context_, GSS_C_NO_BUFFER);
-    }
-  }
-
-  gss_ctx_id_t* out() { return &context_; }  // For the call that fills it.
-
- private:
-  gss_ctx_id_t context_ = GSS_C_NO_CONTEXT;
-};
-
-class GssBuffer {
- public:
-  GssBuffer() = default;
-  GssBuffer(const GssBuffer&) = delete;
-  GssBuffer& operator=(const GssBuffer&) = delete;
-  ~GssBuffer() {
-    OM_uint32 ignored = 0;
-    Gss().release_buffer(&ignored, &buffer_);
-  }
-  gss_buffer_desc* get() { return &buffer_; }
-
- private:
-  gss_buffer_desc buffer_{0, nullptr};
-};
+// An imported name, released on every path.
+GssName ImportName(const std::string& text, gss_OID type, uint32_t& major, uint32_t& minor) {
+  gss_buffer_desc buffer = BufferOf(text);
+  GssName name;
+  OM_uint32 minor_status = 0;
+  major = Gss().import_name(&minor_status, &buffer, type, name.receive());
+  minor = minor_status;
+  return name;
+}
 
 }  // namespace
 
@@ -117,8 +93,8 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   }
   uint32_t major = 0;
   uint32_t minor = 0;
-  const GssName principal(ClientPrincipal(identity->user, identity->domain),
-                          Gss().krb5_nt_principal_name, major, minor);
+  const GssName principal = ImportName(ClientPrincipal(identity->user, identity->domain),
+                                       Gss().krb5_nt_principal_name, major, minor);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor), nullptr};
   }
@@ -129,7 +105,7 @@ CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& packag
   OM_uint32 minor_status = 0;
   major = Gss().acquire_cred_with_password(&minor_status, principal.get(), &password,
                                            GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
-                                           handle->out(), nullptr, nullptr);
+                                           handle->resource.receive(), nullptr, nullptr);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }
@@ -152,7 +128,7 @@ ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
   const GssTargetName target = TargetNameFromSpn(target_name);
   uint32_t major = 0;
   uint32_t minor = 0;
-  const GssName name(
+  const GssName name = ImportName(
       target.text,
       target.kerberos_principal ? Gss().krb5_nt_principal_name : Gss().nt_hostbased_service, major,
       minor);
@@ -164,21 +140,21 @@ ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
   auto handle = std::make_unique<GssContext>();
   GssBuffer output;
   OM_uint32 minor_status = 0;
-  major = Gss().init_sec_context(&minor_status, static_cast<GssCredentials&>(credentials).get(),
-                                 handle->out(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
-                                 GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.get(),
-                                 nullptr, nullptr);
+  major = Gss().init_sec_context(
+      &minor_status, static_cast<GssCredentials&>(credentials).resource.get(),
+      handle->resource.receive(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
+      GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.receive(), nullptr, nullptr);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }
   // Like an SSPI package, refuse a token that does not fit the caller's buffer.
-  if (output.get()->length > token.size()) {
+  if (output.get().length > token.size()) {
     return {kSecEBufferTooSmall, nullptr};
   }
-  if (output.get()->length > 0) {
-    std::memcpy(token.data(), output.get()->value, output.get()->length);
+  if (output.get().length > 0) {
+    std::memcpy(token.data(), output.get().value, output.get().length);
   }
-  token.resize(output.get()->length);
+  token.resize(output.get().length);
   return {SecurityStatusFromGss(major, minor_status), std::move(handle)};
 }
 

@@ -7,7 +7,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +18,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/posix/scoped_fd.h"
+#include "platform/scoped_resource.h"
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
@@ -27,21 +29,13 @@ namespace {
 constexpr std::uint32_t kCurrentUserFlags = 1u << 16;
 constexpr std::uint32_t kLocalMachineFlags = 2u << 16;
 
-struct X509Free {
-  void operator()(X509* certificate) const { X509_free(certificate); }
-};
-struct X509StoreFree {
-  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
-};
-struct X509StoreCtxFree {
-  void operator()(X509_STORE_CTX* context) const { X509_STORE_CTX_free(context); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-using UniqueX509 = std::unique_ptr<X509, X509Free>;
-using UniqueX509Store = std::unique_ptr<X509_STORE, X509StoreFree>;
-using UniqueBio = std::unique_ptr<BIO, BioFree>;
+using posix::ScopedFd;
+using ScopedX509 = ScopedResource<X509*, FreedBy<X509*, &X509_free>>;
+using ScopedX509Store = ScopedResource<X509_STORE*, FreedBy<X509_STORE*, &X509_STORE_free>>;
+using ScopedX509StoreContext =
+    ScopedResource<X509_STORE_CTX*, FreedBy<X509_STORE_CTX*, &X509_STORE_CTX_free>>;
+// A chain of BIOs goes as a whole.
+using ScopedBio = ScopedResource<BIO*, FreedBy<BIO*, &BIO_free_all>>;
 
 struct TrustStorePaths {
   std::string file;
@@ -87,38 +81,39 @@ bool IsSubjectHashName(std::string_view name) {
 // writer and a device may never end, and either would hold the JavaScript thread. The open
 // itself does not wait, and the type is that of the opened descriptor, so nothing can swap the
 // file between the check and the read.
-UniqueBio OpenRegularFile(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    return nullptr;
+ScopedBio OpenRegularFile(const std::string& path) {
+  ScopedFd descriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!descriptor.is_valid()) {
+    return ScopedBio();
   }
-  UniqueBio file(BIO_new_fd(descriptor, BIO_CLOSE));
-  if (!file) {
-    close(descriptor);
-    return nullptr;
+  ScopedBio file(BIO_new_fd(descriptor.get(), BIO_CLOSE));
+  if (!file.is_valid()) {
+    return ScopedBio();
   }
+  // The file's BIO closes the descriptor from here on.
+  const int fd = descriptor.release();
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return nullptr;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return ScopedBio();
   }
   // PEM is read a line at a time; the buffer saves a system call per byte.
-  UniqueBio buffered(BIO_new(BIO_f_buffer()));
-  if (!buffered) {
-    return nullptr;
+  ScopedBio buffered(BIO_new(BIO_f_buffer()));
+  if (!buffered.is_valid()) {
+    return ScopedBio();
   }
   BIO_push(buffered.get(), file.release());
   return buffered;
 }
 
 struct TrustedCertificate {
-  UniqueX509 certificate;
+  ScopedX509 certificate;
   std::string der;
 };
 
 // What one opened store holds: its certificates and the chain engine they are checked with.
 struct StoreContents {
   std::vector<TrustedCertificate> certificates;
-  UniqueX509Store engine;
+  ScopedX509Store engine;
 };
 
 std::vector<std::string> SubjectHashFiles(const std::string& directory) {
@@ -142,12 +137,12 @@ class TrustStoreReader {
   explicit TrustStoreReader(StoreContents& contents) : contents_(contents) {}
 
   void ReadPemFile(const std::string& path) {
-    UniqueBio bio = OpenRegularFile(path);
+    ScopedBio bio = OpenRegularFile(path);
     char* name = nullptr;
     char* header = nullptr;
     unsigned char* data = nullptr;
     long length = 0;
-    while (bio && PEM_read_bio(bio.get(), &name, &header, &data, &length) == 1) {
+    while (bio.is_valid() && PEM_read_bio(bio.get(), &name, &header, &data, &length) == 1) {
       Add(name, data, length);
       OPENSSL_free(name);
       OPENSSL_free(header);
@@ -169,9 +164,9 @@ class TrustStoreReader {
       return;
     }
     const unsigned char* cursor = data;
-    UniqueX509 certificate(trusted_form ? d2i_X509_AUX(nullptr, &cursor, length)
+    ScopedX509 certificate(trusted_form ? d2i_X509_AUX(nullptr, &cursor, length)
                                         : d2i_X509(nullptr, &cursor, length));
-    if (!certificate) {
+    if (!certificate.is_valid()) {
       return;
     }
     if (trusted_form) {
@@ -201,10 +196,11 @@ class TrustStoreReader {
 // The chain engine trusts exactly the certificates read: the bundle and every file that
 // OpenSSL's directory lookup could reach. A root's own signature is checked too, as the
 // Windows chain engine does: OpenSSL takes a trusted self-signed certificate on trust alone.
-UniqueX509Store NewChainEngine(const std::vector<TrustedCertificate>& certificates) {
-  UniqueX509Store engine(X509_STORE_new());
-  if (!engine || X509_STORE_set_flags(engine.get(), X509_V_FLAG_CHECK_SS_SIGNATURE) != 1) {
-    return nullptr;
+ScopedX509Store NewChainEngine(const std::vector<TrustedCertificate>& certificates) {
+  ScopedX509Store engine(X509_STORE_new());
+  if (!engine.is_valid() ||
+      X509_STORE_set_flags(engine.get(), X509_V_FLAG_CHECK_SS_SIGNATURE) != 1) {
+    return ScopedX509Store();
   }
   for (const TrustedCertificate& entry : certificates) {
     X509_STORE_add_cert(engine.get(), entry.certificate.get());
@@ -258,8 +254,8 @@ class TrustedStoreCertificate final : public Certificate {
 
   // OpenSSL builds and verifies in one step; the chain carries the verdict to the policy check.
   std::unique_ptr<CertificateChain> GetChain() const override {
-    std::unique_ptr<X509_STORE_CTX, X509StoreCtxFree> context(X509_STORE_CTX_new());
-    if (!context || !contents_->engine ||
+    ScopedX509StoreContext context(X509_STORE_CTX_new());
+    if (!context.is_valid() || !contents_->engine.is_valid() ||
         X509_STORE_CTX_init(context.get(), contents_->engine.get(), entry().certificate.get(),
                             nullptr) != 1) {
       ERR_clear_error();

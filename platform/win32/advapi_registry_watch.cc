@@ -6,8 +6,6 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
 
-constexpr char kInternetSettings[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 constexpr DWORD kWatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES |
                                   REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
 
@@ -15,7 +13,8 @@ constexpr DWORD kWatchedChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATT
 
 OpenedNotifyKey AdvapiRegistryWatch::OpenInternetSettingsForNotify() {
   HKEY key = nullptr;
-  const LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, KEY_NOTIFY, &key);
+  const LSTATUS status =
+      RegOpenKeyExA(HKEY_CURRENT_USER, kInternetSettingsKey, 0, KEY_NOTIFY, &key);
   if (status != ERROR_SUCCESS) {
     return {static_cast<std::int32_t>(status), NotifyKey()};
   }

@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/scoped_resource.h"
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
@@ -19,12 +21,20 @@ std::u16string FromWide(const wchar_t* text) {
   return std::u16string(text, text + std::wcslen(text));
 }
 
+// Closed without a flag: only Close() asks whether anything was left open.
+struct StoreTraits {
+  static HCERTSTORE InvalidValue() { return nullptr; }
+  static void Free(HCERTSTORE store) { CertCloseStore(store, 0); }
+};
+using ScopedChain =
+    ScopedResource<PCCERT_CHAIN_CONTEXT, FreedBy<PCCERT_CHAIN_CONTEXT, &CertFreeCertificateChain>>;
+using ScopedCertificate =
+    ScopedResource<PCCERT_CONTEXT, FreedBy<PCCERT_CONTEXT, &CertFreeCertificateContext>>;
+using ScopedStore = ScopedResource<HCERTSTORE, StoreTraits>;
+
 class Crypt32Chain final : public CertificateChain {
  public:
   explicit Crypt32Chain(PCCERT_CHAIN_CONTEXT chain) : chain_(chain) {}
-  ~Crypt32Chain() override { CertFreeCertificateChain(chain_); }
-  Crypt32Chain(const Crypt32Chain&) = delete;
-  Crypt32Chain& operator=(const Crypt32Chain&) = delete;
 
   std::uint32_t VerifyBasePolicy() const override {
     CERT_CHAIN_POLICY_PARA parameters{};
@@ -32,39 +42,28 @@ class Crypt32Chain final : public CertificateChain {
     CERT_CHAIN_POLICY_STATUS status{};
     status.cbSize = sizeof status;
     // The verdict is the status's error field; the call's own result adds nothing to it.
-    CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, chain_, &parameters, &status);
+    CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, chain_.get(), &parameters, &status);
     return status.dwError;
   }
 
  private:
-  PCCERT_CHAIN_CONTEXT chain_;
+  ScopedChain chain_;
 };
 
 class Crypt32Certificate final : public Certificate {
  public:
   explicit Crypt32Certificate(PCCERT_CONTEXT context) : context_(context) {}
-  ~Crypt32Certificate() override {
-    if (context_) {
-      CertFreeCertificateContext(context_);
-    }
-  }
-  Crypt32Certificate(const Crypt32Certificate&) = delete;
-  Crypt32Certificate& operator=(const Crypt32Certificate&) = delete;
 
   // Hands the context to a call that frees it.
-  PCCERT_CONTEXT Release() {
-    PCCERT_CONTEXT context = context_;
-    context_ = nullptr;
-    return context;
-  }
+  PCCERT_CONTEXT Release() { return context_.release(); }
 
   ByteView EncodedBytes() const override {
-    return {context_->pbCertEncoded, context_->cbCertEncoded};
+    return {context_.get()->pbCertEncoded, context_.get()->cbCertEncoded};
   }
 
   std::optional<std::string> GetSimpleDisplayName() const override {
     char name[kNameBufferLength] = {};
-    if (CertGetNameStringA(context_, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name,
+    if (CertGetNameStringA(context_.get(), CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name,
                            kNameBufferLength) == 0) {
       return std::nullopt;
     }
@@ -78,7 +77,7 @@ class Crypt32Certificate final : public Certificate {
     parameters.RequestedUsage.Usage.cUsageIdentifier = 0;
     parameters.RequestedUsage.Usage.rgpszUsageIdentifier = nullptr;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    if (!CertGetCertificateChain(nullptr, context_, nullptr, nullptr, &parameters,
+    if (!CertGetCertificateChain(nullptr, context_.get(), nullptr, nullptr, &parameters,
                                  CERT_CHAIN_REVOCATION_CHECK_CHAIN, nullptr, &chain) ||
         !chain) {
       return nullptr;
@@ -87,24 +86,17 @@ class Crypt32Certificate final : public Certificate {
   }
 
  private:
-  PCCERT_CONTEXT context_;
+  ScopedCertificate context_;
 };
 
 class Crypt32Store final : public CertificateStore {
  public:
   explicit Crypt32Store(HCERTSTORE store) : store_(store) {}
-  ~Crypt32Store() override {
-    if (store_) {
-      CertCloseStore(store_, 0);
-    }
-  }
-  Crypt32Store(const Crypt32Store&) = delete;
-  Crypt32Store& operator=(const Crypt32Store&) = delete;
 
   std::unique_ptr<Certificate> EnumCertificates(std::unique_ptr<Certificate> previous) override {
     PCCERT_CONTEXT previous_context =
         previous ? static_cast<Crypt32Certificate&>(*previous).Release() : nullptr;
-    PCCERT_CONTEXT next = CertEnumCertificatesInStore(store_, previous_context);
+    PCCERT_CONTEXT next = CertEnumCertificatesInStore(store_.get(), previous_context);
     if (!next) {
       return nullptr;
     }
@@ -112,13 +104,11 @@ class Crypt32Store final : public CertificateStore {
   }
 
   bool Close() override {
-    const BOOL closed = CertCloseStore(store_, CERT_CLOSE_STORE_CHECK_FLAG);
-    store_ = nullptr;
-    return closed != FALSE;
+    return CertCloseStore(store_.release(), CERT_CLOSE_STORE_CHECK_FLAG) != FALSE;
   }
 
  private:
-  HCERTSTORE store_;
+  ScopedStore store_;
 };
 
 // The visitors are C++ callables behind C callbacks: nothing may unwind through the system.

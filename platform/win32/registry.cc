@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/scoped_resource.h"
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
@@ -9,30 +11,22 @@ namespace {
 // Made before the key is opened, so that no allocation can fail while a key is unowned.
 class SystemKey final : public RegistryKey {
  public:
-  SystemKey() = default;
-  SystemKey(const SystemKey&) = delete;
-  SystemKey& operator=(const SystemKey&) = delete;
-  ~SystemKey() override {
-    if (key_ != nullptr) {
-      RegCloseKey(key_);
-    }
-  }
-
   LSTATUS OpenCurrentUser(const std::string& subkey) {
-    return RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key_);
+    return RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, key_.receive());
   }
 
   RegistryValueSize QueryValueSize(const std::string& name) override {
     DWORD type = 0;
     DWORD size = 0;
-    const LSTATUS status = RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size);
+    const LSTATUS status =
+        RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size);
     return {static_cast<int32_t>(status), status == ERROR_SUCCESS ? size : 0};
   }
 
   RegistryData QueryValue(const std::string& name, uint32_t capacity) override {
     std::string buffer(capacity, '\0');
     DWORD size = capacity;
-    const LSTATUS status = RegQueryValueExA(key_, name.c_str(), nullptr, nullptr,
+    const LSTATUS status = RegQueryValueExA(key_.get(), name.c_str(), nullptr, nullptr,
                                             reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (status != ERROR_SUCCESS) {
       return {static_cast<int32_t>(status), {}};
@@ -42,7 +36,7 @@ class SystemKey final : public RegistryKey {
   }
 
  private:
-  HKEY key_ = nullptr;
+  ScopedResource<HKEY, FreedBy<HKEY, &RegCloseKey>> key_;
 };
 
 }  // namespace

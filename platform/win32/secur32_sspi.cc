@@ -3,6 +3,7 @@
 #include <climits>
 #include <new>
 
+#include "platform/scoped_resource.h"
 #include "platform/secret_wipe.h"
 #include "platform/win32/secur32_sspi_entry_points.h"
 #include "platform/win32/text_conversion.h"
@@ -11,38 +12,31 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
 
-// Owns a handle that the package handed out; made only once the handle exists.
-class Credentials final : public SecurityHandle {
- public:
-  Credentials(const CredHandle& acquired, const Secur32EntryPoints& secur32)
-      : handle(acquired), secur32_(secur32) {}
-  ~Credentials() override { secur32_.free_credentials_handle(&handle); }
-  CredHandle handle;
-
- private:
-  const Secur32EntryPoints& secur32_;
-};
-
-class Context final : public SecurityHandle {
- public:
-  Context(const CtxtHandle& initialized, const Secur32EntryPoints& secur32)
-      : handle(initialized), secur32_(secur32) {}
-  ~Context() override { secur32_.delete_security_context(&handle); }
-  CtxtHandle handle;
-
- private:
-  const Secur32EntryPoints& secur32_;
-};
-
-// Wraps a fresh handle; should the wrapper not be made, the handle is freed all the same.
-template <typename Owner, typename Handle, typename Free>
-std::unique_ptr<SecurityHandle> Own(Handle& handle, const Secur32EntryPoints& secur32, Free free) {
-  try {
-    return std::make_unique<Owner>(handle, secur32);
-  } catch (...) {
-    free(&handle);
-    throw;
+// An SSPI handle is a pair of words, all ones when invalid (SecInvalidateHandle). Freeing goes
+// through the table the backend was made with; `free` names the table's call for this kind.
+template <typename Handle, auto free>
+struct SspiHandleTraits {
+  static Handle InvalidValue() {
+    Handle handle;
+    SecInvalidateHandle(&handle);
+    return handle;
   }
+  static bool IsValid(const Handle& handle) { return SecIsValidHandle(&handle); }
+  void Free(Handle handle) const { (secur32->*free)(&handle); }
+  const Secur32EntryPoints* secur32;
+};
+
+using Credentials = SecurityHandleOf<ScopedResource<
+    CredHandle, SspiHandleTraits<CredHandle, &Secur32EntryPoints::free_credentials_handle>>>;
+using Context = SecurityHandleOf<ScopedResource<
+    CtxtHandle, SspiHandleTraits<CtxtHandle, &Secur32EntryPoints::delete_security_context>>>;
+
+// Owns a handle the package handed out before the wrapper is made, so that a failed allocation
+// still frees it.
+template <typename Owner, typename Handle>
+std::unique_ptr<SecurityHandle> Own(const Handle& handle, const Secur32EntryPoints& secur32) {
+  decltype(Owner::resource) owned(handle, {&secur32});
+  return std::make_unique<Owner>(std::move(owned));
 }
 
 // The package's byte count, never more than the buffer it was given.
@@ -129,7 +123,7 @@ CredentialsResult Secur32Sspi::AcquireCredentialsHandle(const std::string& packa
   if (status < 0) {
     return {status, nullptr};
   }
-  return {status, Own<Credentials>(credentials, secur32_, secur32_.free_credentials_handle)};
+  return {status, Own<Credentials>(credentials, secur32_)};
 }
 
 bool Secur32Sspi::AllocateTokenBuffer(size_t size, std::vector<uint8_t>& buffer) {
@@ -150,21 +144,22 @@ ContextResult Secur32Sspi::InitializeSecurityContext(SecurityHandle& credentials
   CtxtHandle context{};
   unsigned long attributes = 0;
   TimeStamp expiry{};
+  CredHandle credentials_handle = static_cast<Credentials&>(credentials).resource.get();
   const SECURITY_STATUS status = secur32_.initialize_security_context(
-      &static_cast<Credentials&>(credentials).handle, nullptr, target.data(), context_requirements,
-      0, SECURITY_NATIVE_DREP, nullptr, 0, &context, &output.description, &attributes, &expiry);
+      &credentials_handle, nullptr, target.data(), context_requirements, 0, SECURITY_NATIVE_DREP,
+      nullptr, 0, &context, &output.description, &attributes, &expiry);
   if (status < 0) {
     return {status, nullptr};  // A failed first call leaves no context to delete.
   }
   ShrinkToToken(token, output.buffer.cbBuffer);
-  return {status, Own<Context>(context, secur32_, secur32_.delete_security_context)};
+  return {status, Own<Context>(context, secur32_)};
 }
 
 SecurityStatus Secur32Sspi::CompleteAuthToken(SecurityHandle& context,
                                               std::vector<uint8_t>& token) {
   TokenDescription output(token);
-  const SECURITY_STATUS status =
-      secur32_.complete_auth_token(&static_cast<Context&>(context).handle, &output.description);
+  CtxtHandle context_handle = static_cast<Context&>(context).resource.get();
+  const SECURITY_STATUS status = secur32_.complete_auth_token(&context_handle, &output.description);
   ShrinkToToken(token, output.buffer.cbBuffer);
   return status;
 }

@@ -3,51 +3,31 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include "platform/scoped_resource.h"
 #include "platform/win32/text_conversion.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
 namespace {
 
-// Owns a string that WinHTTP allocated for its caller.
-class GlobalString {
- public:
-  explicit GlobalString(LPWSTR text) : text_(text) {}
-  GlobalString(const GlobalString&) = delete;
-  GlobalString& operator=(const GlobalString&) = delete;
-  ~GlobalString() {
-    if (text_ != nullptr) {
-      GlobalFree(text_);
-    }
-  }
+// A string that WinHTTP allocated for its caller.
+using GlobalString = ScopedResource<LPWSTR, FreedBy<LPWSTR, &GlobalFree>>;
+using WinHttpHandle = ScopedResource<HINTERNET, FreedBy<HINTERNET, &WinHttpCloseHandle>>;
 
-  WinHttpString ToUtf8() const {
-    if (text_ == nullptr) {
-      return WinHttpString::Null();
-    }
-    return {true, WideToUtf8(text_)};
+WinHttpString ToUtf8(const GlobalString& text) {
+  if (!text.is_valid()) {
+    return WinHttpString::Null();
   }
-
- private:
-  LPWSTR text_;
-};
+  return {true, WideToUtf8(text.get())};
+}
 
 // Made before the handle is opened, so that no allocation can fail while a handle is unowned.
 class SystemSession final : public WinHttpSession {
  public:
-  SystemSession() = default;
-  SystemSession(const SystemSession&) = delete;
-  SystemSession& operator=(const SystemSession&) = delete;
-  ~SystemSession() override {
-    if (handle_ != nullptr) {
-      WinHttpCloseHandle(handle_);
-    }
-  }
-
   bool Open(const std::wstring& user_agent, const wchar_t* proxy_bypass) {
-    handle_ = WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                          proxy_bypass, 0);
-    return handle_ != nullptr;
+    handle_.reset(WinHttpOpen(user_agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY,
+                              WINHTTP_NO_PROXY_NAME, proxy_bypass, 0));
+    return handle_.is_valid();
   }
 
   std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
@@ -62,17 +42,18 @@ class SystemSession final : public WinHttpSession {
     auto_proxy.fAutoLogonIfChallenged = options.auto_logon_if_challenged ? TRUE : FALSE;
 
     WINHTTP_PROXY_INFO info = {};
-    const BOOL succeeded = WinHttpGetProxyForUrl(handle_, wide_url.c_str(), &auto_proxy, &info);
+    const BOOL succeeded =
+        WinHttpGetProxyForUrl(handle_.get(), wide_url.c_str(), &auto_proxy, &info);
     const GlobalString proxy(info.lpszProxy);
     const GlobalString bypass(info.lpszProxyBypass);
     if (!succeeded) {
       return std::nullopt;
     }
-    return proxy.ToUtf8();
+    return ToUtf8(proxy);
   }
 
  private:
-  HINTERNET handle_ = nullptr;
+  WinHttpHandle handle_;
 };
 
 }  // namespace
@@ -88,9 +69,9 @@ std::optional<IeProxyConfig> SystemWinHttp::GetIEProxyConfigForCurrentUser(const
   }
   IeProxyConfig result;
   result.auto_detect = config.fAutoDetect != FALSE;
-  result.auto_config_url = auto_config_url.ToUtf8();
-  result.proxy = proxy.ToUtf8();
-  result.proxy_bypass = proxy_bypass.ToUtf8();
+  result.auto_config_url = ToUtf8(auto_config_url);
+  result.proxy = ToUtf8(proxy);
+  result.proxy_bypass = ToUtf8(proxy_bypass);
   return result;
 }
 

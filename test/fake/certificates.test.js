@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 
 const fake = addon.FakePlatform;
 const pem = (der) => `-----BEGIN CERTIFICATE-----\r\n${der}\r\n-----END CERTIFICATE-----\r\n`;
@@ -24,7 +25,7 @@ function scriptStores(extra = {}) {
   fake.takeDiagnostics();
 }
 
-test.afterEach(() => assert.equal(fake.openCertificateHandles(), 0, 'handles left open'));
+test.afterEach(() => assertNothingOpen(fake, 'handles left open'));
 
 test('texts arrive in walk order, each up to its first NUL', () => {
   scriptStores();

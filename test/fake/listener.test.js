@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 const { recorder, settle, runChild } = require('../helpers/listener');
 
 const fake = addon.FakePlatform;
@@ -19,11 +20,9 @@ async function changeOnceArmed(change) {
   }
 }
 
-const nothingOpen = { handles: 0, threads: 0, notifications: 0 };
 
 test.beforeEach(() => {
-  fake.clearScript();
-  fake.takeDiagnostics();
+  fake.resetFakes();
 });
 test.afterEach(() => stop());
 
@@ -39,7 +38,7 @@ test('changes from both watchers reach the callback of the start', async () => {
   await settle();
   assert.deepEqual(f.calls.slice(1).sort(), [['changed'], ['changed']]);
   assert.deepEqual(g.calls, []);
-  assert.deepEqual(fake.ledger(), nothingOpen);
+  assertNothingOpen(fake);
 });
 
 test('a failed start reports once, leaves nothing open, and a later start works', async (t) => {
@@ -51,7 +50,7 @@ test('a failed start reports once, leaves nothing open, and a later start works'
       const failed = recorder();
       assert.equal(start(failed.callback), undefined);
       await failed.waitFor(1);
-      assert.deepEqual(fake.ledger(), nothingOpen);
+      assertNothingOpen(fake);
       stop();
       const later = recorder();
       start(later.callback);
@@ -105,5 +104,5 @@ test('1,000 start/stop cycles leave no thread, handle or notification open', () 
     start(() => {});
     stop();
   }
-  assert.deepEqual(fake.ledger(), nothingOpen);
+  assertNothingOpen(fake);
 });

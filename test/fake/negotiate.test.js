@@ -7,15 +7,16 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const addon = require('../helpers/addon');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 const { ACQUIRE, INITIALIZE, requestToken, tokenBytes } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;
 const SPN = { spn: 'HTTP/proxy.example.com' };
 
-test.beforeEach(() => fake.resetNegotiate());
+test.beforeEach(() => fake.resetFakes());
 test.afterEach(() => {
-  fake.resetNegotiate();
-  assert.equal(fake.openSecurityHandles(), 0, 'a credentials handle or context was not released');
+  fake.resetFakes();
+  assertNothingOpen(fake, 'a credentials handle or context was not released');
 });
 
 test('a first leg: the token on one line, more from the status', async (t) => {
@@ -27,7 +28,7 @@ test('a first leg: the token on one line, more from the status', async (t) => {
   ];
   for (const [label, script, more] of CASES) {
     await t.test(label, async () => {
-      fake.scriptNegotiate(script);
+      fake.setNegotiateScript(script);
       const { result, calls } = await requestToken(addon, SPN);
       assert.equal(calls, 1);
       assert.deepEqual(Object.keys(result), ['data', 'error', 'more']);
@@ -54,7 +55,7 @@ test('each failure reaches the callback as its error text', async (t) => {
   ];
   for (const [label, script, error] of CASES) {
     await t.test(label, async () => {
-      fake.scriptNegotiate(script);
+      fake.setNegotiateScript(script);
       const { result, calls } = await requestToken(addon, SPN);
       assert.equal(calls, 1);
       assert.deepEqual(result, { data: '', error, more: false });
@@ -63,7 +64,7 @@ test('each failure reaches the callback as its error text', async (t) => {
 });
 
 test('a queueing failure still calls back later, not inside the call', async () => {
-  fake.scriptNegotiate({ queueFails: true });
+  fake.setNegotiateScript({ queueFails: true });
   let during = true;
   let calledDuring = false;
   const done = new Promise((resolve) => {
@@ -107,13 +108,13 @@ test('every copy of the password is zeroed before its memory is given back', asy
     await t.test(label, async () => {
       const bytes = Buffer.byteLength(password);
       const ofPassword = (wipes) => wipes.filter((wipe) => wipe.bytes === bytes);
-      fake.holdNegotiate();
+      fake.holdNegotiateWork();
       const answered = requestToken(addon, { spn: 'HTTP/p', username: 'u', password, domain: 'D' });
       // The request waits inside the package, so the copies gone yet are the descriptor's.
       const descriptor = ofPassword(fake.takeSecretWipes());
       assert.notEqual(descriptor.length, 0, 'the descriptor was not wiped');
       assert.ok(descriptor.every(({ zeroed }) => zeroed));
-      fake.releaseNegotiate();
+      fake.releaseNegotiateWork();
       assert.equal((await answered).result.error, '');
       // The request's copy is the one the package was given.
       const acquire = fake.takeNegotiateCalls().find((call) => call.operation === 'AcquireCredentialsHandle');

@@ -16,8 +16,7 @@ const INTERNET_SETTINGS = 'Software\\Microsoft\\Windows\\CurrentVersion\\Interne
 const PAC = { autoConfigUrl: 'http://127.0.0.1/proxy.pac' };
 
 test.beforeEach(() => {
-  fake.resetRequests();
-  fake.resetNegotiate();
+  fake.resetFakes();
 });
 
 test('proxyForUrl: the server, or null for the URL itself and for an empty answer', async (t) => {
@@ -31,14 +30,14 @@ test('proxyForUrl: the server, or null for the URL itself and for an empty answe
   ];
   for (const [label, script, url, expected] of CASES) {
     await t.test(label, async () => {
-      fake.scriptWinHttp(script);
+      fake.setWinHttpScript(script);
       assert.equal(await api.proxyForUrl(url), expected);
     });
   }
   // A string goes to discovery exactly as given, so that the direct answer is recognised.
-  fake.scriptWinHttp({ config: { autoDetect: true } });
+  fake.setWinHttpScript({ config: { autoDetect: true } });
   assert.equal(await api.proxyForUrl('http://H.example'), null);
-  assert.ok(fake.takeRequestCalls().winhttp.some((call) => call.startsWith('WinHttpGetProxyForUrl http://H.example ')));
+  assert.ok(fake.takeWinHttpCalls().some((call) => call.startsWith('WinHttpGetProxyForUrl http://H.example ')));
 });
 
 test('localhostProxied: a boolean, or a rejection with the registry text and status', async (t) => {
@@ -65,16 +64,16 @@ test('localhostProxied: a boolean, or a rejection with the registry text and sta
 });
 
 test('pacStatus and osLocale hand on the texts', async () => {
-  fake.scriptWinHttp({ config: PAC, discovery: null });
+  fake.setWinHttpScript({ config: PAC, discovery: null });
   assert.equal(await api.pacStatus(), 'pacFileNoProxy');
-  fake.scriptWinHttp({ config: PAC, outOfMemoryIn: 'config' });
+  fake.setWinHttpScript({ config: PAC, outOfMemoryIn: 'config' });
   assert.equal(await api.pacStatus(), 'error');
   fake.setLanguages(0x0c0c, 0x0c0c);
   assert.equal(await api.osLocale(), 'fr_CA');
 });
 
 test('negotiateToken: the token, or an Error of the failure text and its status', async (t) => {
-  fake.scriptNegotiate({ initializeStatus: 0x00090312 });
+  fake.setNegotiateScript({ initializeStatus: 0x00090312 });
   const { token, more } = await api.negotiateToken({ spn: 'HTTP/proxy.example.com', username: 'u', password: 'p', domain: 'D' });
   assert.equal(Buffer.from(token, 'base64').subarray(0, 7).toString('latin1'), 'NTLMSSP');
   assert.equal(more, true);
@@ -93,7 +92,7 @@ test('negotiateToken: the token, or an Error of the failure text and its status'
   ];
   for (const [label, script, message, status] of CASES) {
     await t.test(label, async () => {
-      fake.scriptNegotiate(script);
+      fake.setNegotiateScript(script);
       const error = await api.negotiateToken({ spn: 'HTTP/proxy.example.com' }).then(() => assert.fail('resolved'), (e) => e);
       assert.ok(error instanceof Error);
       assert.equal(error.message, message);
@@ -127,7 +126,7 @@ test('systemCertificates: each certificate once, in order of first appearance', 
   assert.deepEqual(await api.systemCertificates(['CA']), [pem('R0hJ'), pem('QUJD')]);
   const opened = fake.takeCertificateCalls().filter((call) => call.startsWith('OpenSystemStore'));
   assert.deepEqual(opened, ['OpenSystemStore CurrentUser', 'OpenSystemStore CA', 'OpenSystemStore LocalMachine', 'OpenSystemStore CA']);
-  assert.equal(fake.openCertificateHandles(), 0);
+  assert.equal(fake.ledger().certificateHandles, 0);
 });
 
 test('systemCertificates walks off the JavaScript thread: timers run while the walk waits', async (t) => {
@@ -149,7 +148,7 @@ test('systemCertificates walks off the JavaScript thread: timers run while the w
   assert.equal(settled, false, 'the walk answered while it was held');
   fake.releaseCertificateWalks();
   assert.deepEqual(await walk, [pem('QUJD'), pem('REVG')]);
-  assert.equal(fake.openCertificateHandles(), 0);
+  assert.equal(fake.ledger().certificateHandles, 0);
 });
 
 test('the raw addition refuses what the promise API would have refused', async () => {

@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
+const { assertNothingOpen } = require('../helpers/fake-platform');
 
 const fake = addon.FakePlatform;
 const INTERNET_SETTINGS = 'Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings';
@@ -11,8 +12,8 @@ const KEMRO = 'Software\\Norvo\\KEMRO';
 
 const answer = (name, ...args) => new Promise((resolve) => addon[name](...args, resolve));
 
-test.beforeEach(() => fake.resetRequests());
-test.afterEach(() => assert.deepEqual(fake.openRequestHandles(), { sessions: 0, keys: 0 }));
+test.beforeEach(() => fake.resetFakes());
+test.afterEach(() => assertNothingOpen(fake));
 
 test('ProxiesForURL delivers the scripted server, UTF-8 intact, and null for an empty one', async (t) => {
   const PAC = 'http://127.0.0.1/proxy.pac';
@@ -29,16 +30,16 @@ test('ProxiesForURL delivers the scripted server, UTF-8 intact, and null for an 
   ];
   for (const [label, script, url, expected] of CASES) {
     await t.test(label, async () => {
-      fake.scriptWinHttp(script);
+      fake.setWinHttpScript(script);
       assert.equal(await answer('ProxiesForURL', { input: url }), expected);
     });
   }
 });
 
 test('ProxiesForURL hands the descriptor input to discovery', async () => {
-  fake.scriptWinHttp({ config: { autoDetect: true } });
+  fake.setWinHttpScript({ config: { autoDetect: true } });
   await answer('ProxiesForURL', { spn: 'HTTP/x', input: 'http://bücher.example/' });
-  assert.deepEqual(fake.takeRequestCalls().winhttp, [
+  assert.deepEqual(fake.takeWinHttpCalls(), [
     'WinHttpGetIEProxyConfigForCurrentUser',
     'WinHttpOpen WinHTTP AutoProxy QV Libraries/1.0 bypass=<null>',
     'WinHttpGetProxyForUrl http://bücher.example/ flags=1 detect=3 script=<null> logon=1',
@@ -58,7 +59,7 @@ test('LocalhostProxied reports the registry as scripted', async (t) => {
   ];
   for (const [label, key, expected] of CASES) {
     await t.test(label, async () => {
-      fake.resetRequests();
+      fake.resetFakes();
       if (key) fake.setRegistryKey(INTERNET_SETTINGS, key);
       assert.equal(await answer('LocalhostProxied'), expected);
     });
@@ -79,7 +80,7 @@ test('PacProxyStatus answers each discovery outcome', async () => {
     [{ config: PAC, outOfMemoryIn: 'config' }, 'error'],
   ];
   for (const [script, expected] of CASES) {
-    fake.scriptWinHttp(script);
+    fake.setWinHttpScript(script);
     assert.equal(await answer('PacProxyStatus'), expected, JSON.stringify(script));
   }
 });
@@ -96,7 +97,7 @@ test('GetOSLocale: the stored preference, else the language pair', async () => {
 });
 
 test('many requests at once each answer their own caller', async () => {
-  fake.scriptWinHttp({ config: { proxy: 'http=p1:80;https=p2:443' } });
+  fake.setWinHttpScript({ config: { proxy: 'http=p1:80;https=p2:443' } });
   const urls = Array.from({ length: 64 }, (_, i) => `${i % 2 ? 'https' : 'ftp'}://h${i}/`);
   const answers = await Promise.all(urls.map((input) => answer('ProxiesForURL', { input })));
   assert.deepEqual(answers, urls.map((url) => (url.startsWith('https') ? 'p2:443' : url)));

@@ -9,6 +9,7 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 // so the nine functions look exactly as in the shipped add-on.
 void AddBuildExtras(Napi::Env env, Napi::Object exports) {
   Napi::Object controls = Napi::Object::New(env);
+  fake_controls::AddPlatformControls(env, controls);
   fake_controls::AddDiagnosticsControls(env, controls);
   fake_controls::AddListenerControls(env, controls);
   fake_controls::AddRequestControls(env, controls);

@@ -92,18 +92,12 @@ Napi::Value SetCertificateStores(const Napi::CallbackInfo& info) {
 // takeCertificateCalls(): the calls the walk made since the last script or take.
 Napi::Value TakeCertificateCalls(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  FakeCertificateStores& stores = Stores();
-  Napi::Array calls = Napi::Array::New(env, stores.calls.size());
-  for (uint32_t i = 0; i < stores.calls.size(); ++i) {
-    calls.Set(i, stores.calls[i]);
+  const std::vector<std::string> taken = Stores().TakeCalls();
+  Napi::Array calls = Napi::Array::New(env, taken.size());
+  for (uint32_t i = 0; i < taken.size(); ++i) {
+    calls.Set(i, taken[i]);
   }
-  stores.calls.clear();
   return calls;
-}
-
-// openCertificateHandles(): stores, certificates and chains handed out and not released.
-Napi::Value OpenCertificateHandles(const Napi::CallbackInfo& info) {
-  return Napi::Number::New(info.Env(), Stores().OpenHandles());
 }
 
 // holdCertificateWalks() / releaseCertificateWalks(): walks wait as they start until let go;
@@ -127,7 +121,6 @@ Napi::Value WaitingCertificateWalks(const Napi::CallbackInfo& info) {
 void AddCertificateControls(Napi::Env env, Napi::Object controls) {
   controls.Set("setCertificateStores", Napi::Function::New(env, SetCertificateStores));
   controls.Set("takeCertificateCalls", Napi::Function::New(env, TakeCertificateCalls));
-  controls.Set("openCertificateHandles", Napi::Function::New(env, OpenCertificateHandles));
   controls.Set("holdCertificateWalks", Napi::Function::New(env, HoldCertificateWalks));
   controls.Set("releaseCertificateWalks", Napi::Function::New(env, ReleaseCertificateWalks));
   controls.Set("waitingCertificateWalks", Napi::Function::New(env, WaitingCertificateWalks));

@@ -60,11 +60,6 @@ Napi::Value ScriptSuccess(const Napi::CallbackInfo& info) {
       info, [](platform::fake::FakeScript& script, FakeCall call) { script.PushSuccess(call); });
 }
 
-Napi::Value ClearScript(const Napi::CallbackInfo& info) {
-  platform::fake::Fake().script.Clear();
-  return info.Env().Undefined();
-}
-
 // changeRegistry() / changeAddresses(): a change; true when a watch had armed a notification.
 Napi::Value ChangeRegistry(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), platform::fake::Fake().registry_watch.ChangeRegistry());
@@ -74,26 +69,13 @@ Napi::Value ChangeAddresses(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), platform::fake::Fake().address_change.ChangeAddresses());
 }
 
-// ledger(): what is open now: {handles, threads, notifications}.
-Napi::Value Ledger(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  platform::fake::FakePlatform& fake = platform::fake::Fake();
-  Napi::Object ledger = Napi::Object::New(env);
-  ledger.Set("handles", static_cast<double>(fake.events.OpenHandleCount()));
-  ledger.Set("threads", static_cast<double>(fake.threads.RunningCount()));
-  ledger.Set("notifications", static_cast<double>(fake.address_change.PendingCount()));
-  return ledger;
-}
-
 }  // namespace
 
 void AddListenerControls(Napi::Env env, Napi::Object controls) {
   controls.Set("scriptCall", Napi::Function::New(env, ScriptCall));
   controls.Set("scriptSuccess", Napi::Function::New(env, ScriptSuccess));
-  controls.Set("clearScript", Napi::Function::New(env, ClearScript));
   controls.Set("changeRegistry", Napi::Function::New(env, ChangeRegistry));
   controls.Set("changeAddresses", Napi::Function::New(env, ChangeAddresses));
-  controls.Set("ledger", Napi::Function::New(env, Ledger));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

@@ -33,13 +33,13 @@ bool ReadThrowPoint(const std::string& name, ThrowPoint& point) {
   return false;
 }
 
-// scriptNegotiate({queueFails, acquireStatus, allocationFails, initializeStatus, tokenLength,
+// setNegotiateScript({queueFails, acquireStatus, allocationFails, initializeStatus, tokenLength,
 // completeStatus, measureFails, encodeFails, encodeOverreports, encodeWithoutTerminator,
 // throwAt}): the script for the requests that follow; missing fields take their defaults.
-Napi::Value ScriptNegotiate(const Napi::CallbackInfo& info) {
+Napi::Value SetNegotiateScript(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (!info[0].IsObject()) {
-    Napi::TypeError::New(env, "scriptNegotiate expects an object").ThrowAsJavaScriptException();
+    Napi::TypeError::New(env, "setNegotiateScript expects an object").ThrowAsJavaScriptException();
     return env.Undefined();
   }
   const Napi::Object fields = info[0].As<Napi::Object>();
@@ -74,11 +74,6 @@ Napi::Value ScriptNegotiate(const Napi::CallbackInfo& info) {
   }
   Negotiate().SetScript(script);
   return env.Undefined();
-}
-
-Napi::Value ResetNegotiate(const Napi::CallbackInfo& info) {
-  Negotiate().Reset();
-  return info.Env().Undefined();
 }
 
 // Addresses as text: JavaScript only compares them.
@@ -118,14 +113,14 @@ Napi::Value TakeSecretWipes(const Napi::CallbackInfo& info) {
   return result;
 }
 
-// holdNegotiate() / releaseNegotiate(): requests wait on their pool thread until let go;
+// holdNegotiateWork() / releaseNegotiateWork(): requests wait on their pool thread until let go;
 // pendingNegotiateWork() counts those whose pool thread has not yet finished with them.
-Napi::Value HoldNegotiate(const Napi::CallbackInfo& info) {
+Napi::Value HoldNegotiateWork(const Napi::CallbackInfo& info) {
   Negotiate().HoldWork();
   return info.Env().Undefined();
 }
 
-Napi::Value ReleaseNegotiate(const Napi::CallbackInfo& info) {
+Napi::Value ReleaseNegotiateWork(const Napi::CallbackInfo& info) {
   Negotiate().ReleaseWork();
   return info.Env().Undefined();
 }
@@ -134,21 +129,15 @@ Napi::Value PendingNegotiateWork(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), Negotiate().PendingWork());
 }
 
-Napi::Value OpenSecurityHandles(const Napi::CallbackInfo& info) {
-  return Napi::Number::New(info.Env(), Negotiate().OpenHandles());
-}
-
 }  // namespace
 
 void AddNegotiateControls(Napi::Env env, Napi::Object controls) {
-  controls.Set("scriptNegotiate", Napi::Function::New(env, ScriptNegotiate));
-  controls.Set("resetNegotiate", Napi::Function::New(env, ResetNegotiate));
+  controls.Set("setNegotiateScript", Napi::Function::New(env, SetNegotiateScript));
   controls.Set("takeNegotiateCalls", Napi::Function::New(env, TakeNegotiateCalls));
   controls.Set("takeSecretWipes", Napi::Function::New(env, TakeSecretWipes));
-  controls.Set("holdNegotiate", Napi::Function::New(env, HoldNegotiate));
-  controls.Set("releaseNegotiate", Napi::Function::New(env, ReleaseNegotiate));
+  controls.Set("holdNegotiateWork", Napi::Function::New(env, HoldNegotiateWork));
+  controls.Set("releaseNegotiateWork", Napi::Function::New(env, ReleaseNegotiateWork));
   controls.Set("pendingNegotiateWork", Napi::Function::New(env, PendingNegotiateWork));
-  controls.Set("openSecurityHandles", Napi::Function::New(env, OpenSecurityHandles));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

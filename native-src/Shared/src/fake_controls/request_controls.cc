@@ -33,10 +33,10 @@ platform::fake::WinHttpCall ToWinHttpCall(const Napi::Value& value) {
   return platform::fake::WinHttpCall::kNone;
 }
 
-// scriptWinHttp({config, openFails, discovery, outOfMemoryIn}): config null fails the read,
+// setWinHttpScript({config, openFails, discovery, outOfMemoryIn}): config null fails the read,
 // absent reads an empty configuration; discovery absent fails the call, null sends direct, a
 // string is the proxy list; outOfMemoryIn is "config", "open" or "discovery".
-Napi::Value ScriptWinHttp(const Napi::CallbackInfo& info) {
+Napi::Value SetWinHttpScript(const Napi::CallbackInfo& info) {
   const Napi::Object options = info[0].As<Napi::Object>();
   platform::fake::WinHttpScript script;
   const Napi::Value config = options.Get("config");
@@ -94,16 +94,6 @@ Napi::Value SetRegistryKey(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
-// resetRequests(): the default scripts, an empty hive, English (United States), no records.
-Napi::Value ResetRequests(const Napi::CallbackInfo& info) {
-  Fake().winhttp.SetScript({});
-  Fake().registry.Clear();
-  Fake().language.Set(0x0409, 0x0409);
-  Fake().winhttp.TakeCalls();
-  Fake().registry.TakeCalls();
-  return info.Env().Undefined();
-}
-
 Napi::Value SetRegistryOutOfMemory(const Napi::CallbackInfo& info) {
   Fake().registry.SetOutOfMemory(info[0].ToBoolean().Value());
   return info.Env().Undefined();
@@ -124,34 +114,24 @@ Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& lines) {
   return array;
 }
 
-// takeRequestCalls(): {winhttp, registry}, the calls made since the last time.
-Napi::Value TakeRequestCalls(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  Napi::Object calls = Napi::Object::New(env);
-  calls.Set("winhttp", ToArray(env, Fake().winhttp.TakeCalls()));
-  calls.Set("registry", ToArray(env, Fake().registry.TakeCalls()));
-  return calls;
+// takeWinHttpCalls() / takeRegistryCalls(): the calls made since the last take.
+Napi::Value TakeWinHttpCalls(const Napi::CallbackInfo& info) {
+  return ToArray(info.Env(), Fake().winhttp.TakeCalls());
 }
 
-// openRequestHandles(): {sessions, keys} not yet closed.
-Napi::Value OpenRequestHandles(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  Napi::Object handles = Napi::Object::New(env);
-  handles.Set("sessions", Fake().winhttp.OpenSessions());
-  handles.Set("keys", Fake().registry.OpenKeys());
-  return handles;
+Napi::Value TakeRegistryCalls(const Napi::CallbackInfo& info) {
+  return ToArray(info.Env(), Fake().registry.TakeCalls());
 }
 
 }  // namespace
 
 void AddRequestControls(Napi::Env env, Napi::Object controls) {
-  controls.Set("scriptWinHttp", Napi::Function::New(env, ScriptWinHttp));
+  controls.Set("setWinHttpScript", Napi::Function::New(env, SetWinHttpScript));
   controls.Set("setRegistryKey", Napi::Function::New(env, SetRegistryKey));
   controls.Set("setRegistryOutOfMemory", Napi::Function::New(env, SetRegistryOutOfMemory));
   controls.Set("setLanguages", Napi::Function::New(env, SetLanguages));
-  controls.Set("resetRequests", Napi::Function::New(env, ResetRequests));
-  controls.Set("takeRequestCalls", Napi::Function::New(env, TakeRequestCalls));
-  controls.Set("openRequestHandles", Napi::Function::New(env, OpenRequestHandles));
+  controls.Set("takeWinHttpCalls", Napi::Function::New(env, TakeWinHttpCalls));
+  controls.Set("takeRegistryCalls", Napi::Function::New(env, TakeRegistryCalls));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

@@ -1,8 +1,8 @@
-#include "platform/linux/environment_winhttp.h"
+#include "platform/posix/environment_winhttp.h"
 
-#include "platform/linux/proxy_environment.h"
+#include "platform/posix/proxy_environment.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
@@ -26,4 +26,4 @@ std::unique_ptr<WinHttpSession> EnvironmentWinHttp::Open(const std::string&,
   return std::make_unique<NoDiscoverySession>();
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -7,7 +7,7 @@
 #include "platform/caller_context.h"
 #include "platform/language.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 // The Windows language identifier of a POSIX locale name such as "fr_CA.UTF-8@euro": codeset
 // and modifier are dropped; "C", "POSIX" and "" mean English (United States). A language
@@ -26,4 +26,4 @@ class EnvironmentLanguage final : public Language {
   uint16_t GetUserDefaultLangID(const CallerContext& caller) override;
 };
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -1,11 +1,11 @@
-#include "platform/linux/proxy_environment.h"
+#include "platform/posix/proxy_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 namespace {
 
 CallerContext With(std::map<std::string, std::string> environment) {
@@ -123,4 +123,4 @@ TEST(ProxyEnvironmentTest, LoopbackEntriesOfTheBypassList) {
 }
 
 }  // namespace
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -1,11 +1,11 @@
-#include "platform/linux/locale_environment.h"
+#include "platform/posix/locale_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 namespace {
 
 TEST(LocaleEnvironmentTest, LocaleNamesBecomeLanguageIdentifiers) {
@@ -65,4 +65,4 @@ TEST(LocaleEnvironmentTest, DisplayAndDefaultLanguagesFollowTheirVariables) {
 }
 
 }  // namespace
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -5,7 +5,7 @@
 #include "platform/caller_context.h"
 #include "platform/winhttp.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 // The proxy configuration that the conventional variables describe, as Internet Options would
 // hold it: a manual rule list "http=h:p;https=h:p;ftp=h:p" with all_proxy as the bare default
@@ -19,4 +19,4 @@ IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller);
 // or "*".
 bool BypassesLoopback(std::string_view no_proxy);
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -1,8 +1,8 @@
-#include "platform/linux/stream_diagnostics.h"
+#include "platform/posix/stream_diagnostics.h"
 
 #include <cstdio>
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 void StreamDiagnostics::Write(DiagnosticStream stream, std::string_view text) {
   std::FILE* file = stream == DiagnosticStream::kStandardOutput ? stdout : stderr;
@@ -10,4 +10,4 @@ void StreamDiagnostics::Write(DiagnosticStream stream, std::string_view text) {
   std::fflush(file);
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -1,8 +1,8 @@
-#include "platform/linux/environment_capture.h"
+#include "platform/posix/environment_capture.h"
 
 #include <cstdlib>
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
@@ -26,4 +26,4 @@ CallerContext EnvironmentCapture::Capture() {
   return context;
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -1,10 +1,10 @@
-#include "platform/linux/locale_environment.h"
+#include "platform/posix/locale_environment.h"
 
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
@@ -129,4 +129,4 @@ uint16_t EnvironmentLanguage::GetUserDefaultLangID(const CallerContext& caller) 
   return LanguageIdForLocale(DefaultLocaleName(caller));
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

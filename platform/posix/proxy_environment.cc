@@ -1,11 +1,11 @@
-#include "platform/linux/proxy_environment.h"
+#include "platform/posix/proxy_environment.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "rule-lists/separator_scan.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
@@ -147,4 +147,4 @@ bool BypassesLoopback(std::string_view no_proxy) {
   return false;
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -2,10 +2,10 @@
 
 #include "platform/winhttp.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
-// The manual proxy of the request's environment. Linux has no PAC source and no automatic
-// detection here, so the configuration never asks for discovery and a discovery call fails.
+// The manual proxy of the request's environment. The environment offers no PAC source and no
+// automatic detection, so the configuration never asks for discovery and a discovery call fails.
 class EnvironmentWinHttp final : public WinHttp {
  public:
   std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
@@ -13,4 +13,4 @@ class EnvironmentWinHttp final : public WinHttp {
                                        const std::optional<std::string>& proxy_bypass) override;
 };
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

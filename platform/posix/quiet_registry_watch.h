@@ -2,9 +2,9 @@
 
 #include "platform/registry_watch.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
-// On Linux the proxy settings come from the process environment, and nothing announces a
+// Where the proxy settings come from the process environment, nothing announces a
 // change there (a write to process.env notifies no one). The key opens and the notification
 // arms, but it never fires: the registry watch thread waits quietly for its close event.
 class QuietRegistryWatch final : public RegistryWatch {
@@ -14,4 +14,4 @@ class QuietRegistryWatch final : public RegistryWatch {
   bool CloseNative(std::uintptr_t value) noexcept override;
 };
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -1,6 +1,6 @@
-#include "platform/linux/quiet_registry_watch.h"
+#include "platform/posix/quiet_registry_watch.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 // The key holds no system resource.
 OpenedNotifyKey QuietRegistryWatch::OpenInternetSettingsForNotify() {
@@ -13,4 +13,4 @@ std::int32_t QuietRegistryWatch::RegNotifyChangeKeyValue(const NotifyKey&, const
 
 bool QuietRegistryWatch::CloseNative(std::uintptr_t) noexcept { return true; }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

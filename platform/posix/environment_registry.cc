@@ -1,15 +1,12 @@
-#include "platform/linux/environment_registry.h"
+#include "platform/posix/environment_registry.h"
 
 #include <map>
 
-#include "platform/linux/proxy_environment.h"
+#include "platform/posix/proxy_environment.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
-
-constexpr char kInternetSettings[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 // REG_SZ data as the narrow query returns it: the text and its terminator.
 class ValuesKey final : public RegistryKey {
@@ -43,7 +40,7 @@ class ValuesKey final : public RegistryKey {
 
 OpenedKey EnvironmentRegistry::OpenCurrentUserKey(const CallerContext& caller,
                                                   const std::string& subkey) {
-  if (subkey != kInternetSettings) {
+  if (subkey != kInternetSettingsKey) {
     return {kRegistryFileNotFound, nullptr};
   }
   std::map<std::string, std::string> values;
@@ -54,4 +51,4 @@ OpenedKey EnvironmentRegistry::OpenCurrentUserKey(const CallerContext& caller,
   return {kRegistrySuccess, std::make_unique<ValuesKey>(std::move(values))};
 }
 
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
