@@ -103,7 +103,7 @@ test('the answer is made alike in a worker thread and after it ended', async () 
     });`;
   for (let round = 0; round < 2; round += 1) {
     const seen = await new Promise((resolve, reject) => {
-      const worker = new Worker(source, { eval: true, workerData: { addon: require.resolve('./addon') } });
+      const worker = new Worker(source, { eval: true, workerData: { addon: require.resolve('./helpers/addon') } });
       worker.once('message', resolve);
       worker.once('error', reject);
     });

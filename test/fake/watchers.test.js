@@ -6,12 +6,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
+const { NOTHING_OPEN, assertNothingOpen } = require('../helpers/fake-platform');
 const { recorder, settle, runChild } = require('../helpers/listener');
 
 const fake = addon.FakePlatform;
 const { watchProxySettings } = createPromiseApi(addon);
 const fixture = 'watchers-child.js';
-const nothingOpen = { handles: 0, threads: 0, notifications: 0 };
 
 // Waits until a watch thread has armed its notification, then changes.
 async function changeOnceArmed(change) {
@@ -21,19 +21,19 @@ async function changeOnceArmed(change) {
   }
 }
 
-test.beforeEach(() => fake.clearScript());
+test.beforeEach(() => fake.resetFakes());
 
 test('two watchers here and one in a worker hear a change; the last to close stops the listener', async () => {
   const run = await runChild('everyone-hears', { fixture, args: ['fake'] });
   assert.equal(run.timedOut, false, `the child did not exit by itself: ${run.stdout}${run.stderr}`);
   assert.equal(run.code, 0, run.stderr);
-  assert.deepEqual(run.lines, [{ firstAfterClose: 0, workerExit: 0, ledger: nothingOpen }]);
+  assert.deepEqual(run.lines, [{ firstAfterClose: 0, workerExit: 0, ledger: NOTHING_OPEN }]);
 });
 
 test('a worker that ends while it watches leaves the other watchers hearing', async () => {
   const run = await runChild('worker-ends-while-watching', { fixture, args: ['fake'] });
   assert.equal(run.code, 0, run.stderr);
-  assert.deepEqual(run.lines, [{ workerExit: 3, ledger: nothingOpen }]);
+  assert.deepEqual(run.lines, [{ workerExit: 3, ledger: NOTHING_OPEN }]);
 });
 
 test('a watcher that throws stops no one, and its exception reaches the process', async (t) => {
@@ -71,7 +71,7 @@ test('failures of the listener reach every watcher as an Error, and the watchers
         assert.equal(calls[0][0].message, text);
       }
       for (const watcher of watchers) watcher.close();
-      assert.deepEqual(fake.ledger(), nothingOpen);
+      assertNothingOpen(fake);
     });
   }
 });
@@ -99,7 +99,7 @@ test('after a failed start, a new watcher once all have closed starts the listen
   assert.deepEqual(failed.calls, []);
   assert.deepEqual(laterErrors.calls, []);
   assert.deepEqual(later.calls, [[]]);
-  assert.deepEqual(fake.ledger(), nothingOpen);
+  assertNothingOpen(fake);
 });
 
 test('a watcher closed by another in the same round hears nothing more', async () => {
@@ -118,5 +118,5 @@ test('a watcher closed by another in the same round hears nothing more', async (
 
 test('a refused call starts nothing', () => {
   assert.throws(() => watchProxySettings(() => {}, { onError: 'no' }), TypeError);
-  assert.deepEqual(fake.ledger(), nothingOpen);
+  assertNothingOpen(fake);
 });
