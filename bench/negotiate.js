@@ -1,28 +1,32 @@
 'use strict';
-// Negotiate token throughput and latency, as JavaScript sees them:
-//   node bench/negotiate.js [requests] [spn]
-// PROXY_RESOLVER_ADDON picks the library (for instance the fake-platform build, which measures
-// the module's own overhead); KRB5CCNAME and KRB5_CONFIG pick the Kerberos setup on Linux.
-const addon = require('../test/helpers/addon');
-const requests = Number(process.argv[2] || 2000);
-const descriptor = { spn: process.argv[3] || 'HTTP/proxy.example.com' };
 
-function one() {
-  const started = process.hrtime.bigint();
-  return new Promise((resolve) => {
-    addon.GenerateNegotiateToken(descriptor, (result) => {
-      resolve({ ms: Number(process.hrtime.bigint() - started) / 1e6, ok: result.error === '' });
-    });
-  });
-}
+// GenerateNegotiateToken over the fake platform (the module's own cost, no security package)
+// against an empty Napi::AsyncWorker and against an empty request delivered through a
+// thread-safe function made per call with its work on the libuv pool, sequentially and with
+// 20,000 in flight; then resident memory over 100,000 token requests.
+//   node --expose-gc bench/negotiate.js
+const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
+  require('./request-harness');
+
+const addon = loadFake();
+const floor = loadFloor();
+const fake = addon.FakePlatform;
+
+fake.resetNegotiate();
+const drainCallLog = () => {
+  fake.takeNegotiateCalls();
+  fake.takeSecretWipes();
+};
+const descriptor = { spn: 'HTTP/proxy.example.com', username: 'user', password: 'secret', domain: 'EXAMPLE' };
+const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
 (async () => {
-  await one();  // Warm-up: starts the pool threads.
-  const started = process.hrtime.bigint();
-  const results = await Promise.all(Array.from({ length: requests }, one));
-  const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  const sorted = results.map((r) => r.ms).sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(2);
-  console.log(`${requests} requests outstanding together: ${(requests / seconds).toFixed(0)} per s, ` +
-    `latency p50 ${at(0.5)} ms, p99 ${at(0.99)} ms, tokens ${results.filter((r) => r.ok).length}`);
+  const timings = await timeRequests({
+    emptyWorker: floor.emptyWorker,
+    perCallFunction: floor.perCallFunctionRequest,
+    GenerateNegotiateToken: token,
+  }, { between: drainCallLog });
+  printRequestTable(timings, ['emptyWorker', 'perCallFunction']);
+  const { before, after } = await rssAcrossRequests(token, { between: drainCallLog });
+  console.log(`\nresident memory over 100,000 token requests: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
 })();

@@ -1,46 +1,34 @@
 'use strict';
 
-// Background requests per second and memory after many of them: a worker that leaked would
-// show as resident memory growing with the count. Run: node bench/requests.js [count]
-// (PROXY_RESOLVER_ADDON picks another library, as in the tests).
-const addon = require('../test/helpers/addon');
-const count = Number(process.argv[2] || 200000);
-const inFlight = 256;
+// Worker requests over the fake platform against an empty Napi::AsyncWorker, sequentially and
+// with 20,000 in flight, then resident memory over 100,000 requests of each kind.
+//   node --expose-gc bench/requests.js
+const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
+  require('./request-harness');
 
-function run(name, makeArgs) {
-  return new Promise((resolve) => {
-    let started = 0;
-    let done = 0;
-    const begin = process.hrtime.bigint();
-    const next = () => {
-      if (started === count) return;
-      started += 1;
-      addon[name](...makeArgs(started), () => {
-        done += 1;
-        if (done === count) resolve(Number(process.hrtime.bigint() - begin) / 1e9);
-        else next();
-      });
-    };
-    for (let i = 0; i < inFlight; i += 1) next();
-  });
-}
+const addon = loadFake();
+const floor = loadFloor();
+const fake = addon.FakePlatform;
 
-const megabytes = () => (process.memoryUsage().rss / 2 ** 20).toFixed(1);
+fake.resetRequests();
+fake.scriptWinHttp({ config: { proxy: 'proxy.example:8080' } });
+fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', { values: {} });
+const drainCallLog = () => fake.takeRequestCalls();
+
+const descriptor = { input: 'http://host.example/path' };
+const requests = {
+  ProxiesForURL: (callback) => addon.ProxiesForURL(descriptor, callback),
+  LocalhostProxied: (callback) => addon.LocalhostProxied(callback),
+  GetOSLocale: (callback) => addon.GetOSLocale(callback),
+};
 
 (async () => {
-  const cases = [
-    ['ProxiesForURL', (i) => [{ input: `http://host${i}.example/path` }]],
-    ['LocalhostProxied', () => []],
-    ['PacProxyStatus', () => []],
-    ['GetOSLocale', () => []],
-  ];
-  for (const [name, makeArgs] of cases) {
-    await run(name, makeArgs); // warm-up, and the baseline for memory
-    global.gc?.();
-    const before = megabytes();
-    const seconds = await run(name, makeArgs);
-    global.gc?.();
-    console.log(`${name}: ${(count / seconds).toFixed(0)} requests/s, ` +
-      `${((seconds / count) * 1e6).toFixed(1)} µs each; rss ${before} -> ${megabytes()} MB`);
+  const timings = await timeRequests({ emptyWorker: floor.emptyWorker, ...requests },
+    { between: drainCallLog });
+  printRequestTable(timings, ['emptyWorker']);
+  console.log('\nresident memory over 100,000 requests');
+  for (const [name, start] of Object.entries({ emptyWorker: floor.emptyWorker, ...requests })) {
+    const { before, after } = await rssAcrossRequests(start, { between: drainCallLog });
+    console.log(`${name}: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
   }
 })();

@@ -14,6 +14,9 @@ const buildDir = path.join(root, 'build-bench');
 const libraries = {
   PROXY_RESOLVER_ADDON: path.join(buildDir, 'native-src', 'Shared', 'src', 'ProxyResolverLinux.node'),
   NAPI_FLOOR_ADDON: path.join(buildDir, 'bench', 'napi_floor.node'),
+  PROXY_RESOLVER_FAKE_ADDON: path.join(buildDir, 'test-addon', 'ProxyResolverFake.node'),
+  REQUEST_FLOOR_ADDON: path.join(buildDir, 'bench', 'request_floor.node'),
+  CERTIFICATES_FLOOR_ADDON: path.join(buildDir, 'bench', 'certificates_floor.node'),
 };
 
 const BENCHMARKS = [
@@ -30,6 +33,18 @@ const BENCHMARKS = [
   {
     name: 'bypass-matchers',
     command: [process.execPath, path.join(__dirname, 'bypass-matchers.js')],
+  },
+  {
+    name: 'requests',
+    command: [process.execPath, '--expose-gc', path.join(__dirname, 'requests.js')],
+  },
+  {
+    name: 'negotiate',
+    command: [process.execPath, '--expose-gc', path.join(__dirname, 'negotiate.js')],
+  },
+  {
+    name: 'system-root-ca',
+    command: [process.execPath, path.join(__dirname, 'system-root-ca.js')],
   },
 ];
 
@@ -49,7 +64,9 @@ function main(names) {
     process.exit(2);
   }
   const jobs = String(Math.max(1, Math.min(8, os.cpus().length)));
-  run(['cmake', '-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release', '-DPROXY_RESOLVER_BENCH=ON']);
+  run(['cmake', '-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release', '-DPROXY_RESOLVER_BENCH=ON',
+    // The request benchmarks measure the module over the fake platform.
+    '-DPROXY_RESOLVER_TESTS=ON']);
   run(['cmake', '--build', buildDir, '--parallel', jobs]);
   for (const benchmark of BENCHMARKS) {
     if (names.length && !names.includes(benchmark.name)) continue;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "negotiate/token_encoding.h"
@@ -90,7 +91,7 @@ NegotiateResponse GenerateToken(std::unique_ptr<NegotiateRequest> request) {
 }
 
 // A callback that throws has had its one call: it is not called again.
-void Deliver(const NegotiateCallback& callback, const NegotiateResponse& response) noexcept {
+void Deliver(const NegotiateCallback& callback, NegotiateResponse response) noexcept {
   try {
     callback(&response);
   } catch (...) {
@@ -105,17 +106,23 @@ void RunQueuedRequest(void* context) {
 
 NegotiateRequest::NegotiateRequest(const std::string& spn_, const std::string& username_,
                                    const std::string& password_, const std::string& domain_,
-                                   const NegotiateCallback& callback_)
-    : spn(spn_), username(username_), password(password_), domain(domain_), callback(callback_) {}
+                                   NegotiateCallback&& callback_)
+    : spn(spn_),
+      username(username_),
+      password(password_),
+      domain(domain_),
+      callback(std::move(callback_)) {}
 
 NegotiateRequest::~NegotiateRequest() { WipeSecret(password); }
 
 void QueueNegotiateRequest(const std::string& spn, const std::string& username,
                            const std::string& password, const std::string& domain,
-                           const NegotiateCallback& callback) {
+                           NegotiateCallback callback) {
   std::unique_ptr<NegotiateRequest> request;
   try {
-    request = std::make_unique<NegotiateRequest>(spn, username, password, domain, callback);
+    // The callback moves in last, so a copy that throws leaves it here.
+    request =
+        std::make_unique<NegotiateRequest>(spn, username, password, domain, std::move(callback));
   } catch (...) {
     // A request that cannot be made cannot be queued either.
   }
@@ -123,6 +130,9 @@ void QueueNegotiateRequest(const std::string& spn, const std::string& username,
                      &RunQueuedRequest, request.get(), platform::kTransferImpersonation)) {
     request.release();  // The routine owns it now.
     return;
+  }
+  if (request) {
+    callback = std::move(request->callback);
   }
   request.reset();
   Deliver(callback, Failure(kQueueError));
@@ -137,7 +147,7 @@ void RunNegotiateRequest(NegotiateRequest* request) {
   } catch (...) {
     response = Failure(kUnknownError);
   }
-  Deliver(callback, response);
+  Deliver(callback, std::move(response));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

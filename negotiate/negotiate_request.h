@@ -13,13 +13,14 @@ struct NegotiateResponse {
   bool more = false;
 };
 
-// Receives the response once; the response lives only during the call.
-using NegotiateCallback = std::function<void(const NegotiateResponse*)>;
+// Receives the response once; the response lives only during the call, and the callback may
+// take its texts.
+using NegotiateCallback = std::function<void(NegotiateResponse*)>;
 
 // The work item of one request, owning copies of everything it needs on the pool thread.
 struct NegotiateRequest {
   NegotiateRequest(const std::string& spn, const std::string& username, const std::string& password,
-                   const std::string& domain, const NegotiateCallback& callback);
+                   const std::string& domain, NegotiateCallback&& callback);
   NegotiateRequest(const NegotiateRequest&) = delete;
   NegotiateRequest& operator=(const NegotiateRequest&) = delete;
   ~NegotiateRequest();
@@ -36,7 +37,7 @@ struct NegotiateRequest {
 // Without a username the signed-in user's credentials are used.
 void QueueNegotiateRequest(const std::string& spn, const std::string& username,
                            const std::string& password, const std::string& domain,
-                           const NegotiateCallback& callback);
+                           NegotiateCallback callback);
 
 // The pool-thread routine: takes ownership of the request and calls its callback once.
 void RunNegotiateRequest(NegotiateRequest* request);

@@ -1,3 +1,4 @@
+#include "platform/linux/exit_guard.h"
 #include "platform/linux/fd_events.h"
 #include "platform/linux/gssapi_sspi.h"
 #include "platform/linux/netlink_address_change.h"
@@ -33,6 +34,7 @@ struct LinuxBackends {
   linux_backend::GssapiSspi sspi;
   portable::Base64Lines binary_to_string;
   portable::WorkerPool work_queue;
+  linux_backend::ExitGuard exit_guard{work_queue};
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ WorkerPool::~WorkerPool() {
 bool WorkerPool::QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t /*flags*/) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) {
+    if (stopping_ || refusing_) {
       return false;
     }
     try {
@@ -45,20 +45,28 @@ bool WorkerPool::QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t 
   return true;
 }
 
+bool WorkerPool::StopStartingWork() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusing_ = true;
+  return running_items_ > 0;
+}
+
 void WorkerPool::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_threads_;
-    work_arrived_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+    work_arrived_.wait(lock, [this] { return stopping_ || (!refusing_ && !work_.empty()); });
     --idle_threads_;
-    if (work_.empty()) {
-      return;  // Stopping, and nothing is left to run.
+    if (refusing_ || work_.empty()) {
+      return;  // Stopping, and nothing is left to run or may start.
     }
     const auto [routine, context] = work_.front();
     work_.pop_front();
+    ++running_items_;
     lock.unlock();
     routine(context);
     lock.lock();
+    --running_items_;
   }
 }
 

@@ -25,6 +25,10 @@ class WorkerPool final : public WorkQueue {
 
   bool QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t flags) override;
 
+  // For the process's exit: no queued item starts from now on, and none is accepted. True when an
+  // item is still running, so the code it runs may be in use while the process ends.
+  bool StopStartingWork();
+
  private:
   void Serve();
 
@@ -34,7 +38,9 @@ class WorkerPool final : public WorkQueue {
   std::deque<std::pair<WorkRoutine, void*>> work_;
   std::vector<std::thread> threads_;
   size_t idle_threads_ = 0;
+  size_t running_items_ = 0;
   bool stopping_ = false;
+  bool refusing_ = false;  // set at exit: queued items stay where they are
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::portable

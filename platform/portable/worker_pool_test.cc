@@ -47,5 +47,28 @@ TEST(WorkerPool, RunsItemsSideBySideUpToItsThreadsAndFinishesQueuedWorkWhenDestr
   EXPECT_EQ(gate.ran, 5);
 }
 
+TEST(WorkerPool, AtExitStartsNoQueuedItemAndTellsWhetherOneStillRuns) {
+  EXPECT_FALSE(WorkerPool(1).StopStartingWork()) << "an idle pool runs nothing";
+  Gate gate;
+  {
+    WorkerPool pool(1);
+    ASSERT_TRUE(pool.QueueUserWorkItem(&WaitAtGate, &gate, 0));
+    ASSERT_TRUE(pool.QueueUserWorkItem(&WaitAtGate, &gate, 0));
+    {
+      std::unique_lock<std::mutex> lock(gate.mutex);
+      ASSERT_TRUE(
+          gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.inside == 1; }));
+    }
+    EXPECT_TRUE(pool.StopStartingWork()) << "the first item is still running";
+    EXPECT_FALSE(pool.QueueUserWorkItem(&WaitAtGate, &gate, 0)) << "work accepted during exit";
+    {
+      std::lock_guard<std::mutex> lock(gate.mutex);
+      gate.open = true;
+    }
+    gate.changed.notify_all();
+  }
+  EXPECT_EQ(gate.ran, 1) << "the queued item started once exit had begun";
+}
+
 }  // namespace
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::portable

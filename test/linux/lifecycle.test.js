@@ -74,6 +74,40 @@ test('process.exit does not wait for queued Kerberos requests', async (t) => {
   assert.equal(run.code, 5, run.stderr);
 });
 
+// Which libraries the dynamic loader ran finalizers of as the child ended, from its own log.
+function finalizedLibraries(dir) {
+  return fs.readdirSync(dir)
+    .flatMap((file) => fs.readFileSync(path.join(dir, file), 'utf8').split('\n'))
+    .map((line) => /calling fini: (\S+)/.exec(line))
+    .filter(Boolean)
+    .map((match) => path.basename(match[1]));
+}
+
+// The Kerberos library's finalizers take down the locks and thread-specific keys its callers use;
+// run under a thread still inside it, they abort the process on its way out (seen now and then).
+test('an exit with Kerberos requests running skips the finalizers those requests would meet', async (t) => {
+  const env = { ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '' };
+  const traced = (name) => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `proxy-resolver-fini-${name}-`));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    return { dir, env: { ...env, LD_DEBUG: 'files', LD_DEBUG_OUTPUT: path.join(dir, 'loader') } };
+  };
+  const kerberos = (libraries) => libraries.filter((name) => /^lib(krb5|gssapi_krb5|k5crypto|krb5support)\./.test(name));
+
+  // Once every request has ended the exit is the usual one, Kerberos's finalizers included: the
+  // log shows them.
+  const idle = traced('idle');
+  const quiet = await runChild(['negotiate-exit-once-answered'], { env: idle.env });
+  assert.equal(quiet.code, 5, quiet.stderr);
+  assert.notDeepEqual(kerberos(finalizedLibraries(idle.dir)), [], 'the loader log shows no Kerberos finalizer');
+
+  const busy = traced('busy');
+  const run = await runChild(['negotiate-exit-while-running', '16', '300'], { env: busy.env });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.code, 5, run.stderr);
+  assert.deepEqual(kerberos(finalizedLibraries(busy.dir)), []);
+});
+
 // unshare(1) makes the namespace: needs root (CI runs as root).
 function namespaceSkipReason() {
   if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';

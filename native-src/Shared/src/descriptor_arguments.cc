@@ -4,24 +4,19 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
-std::optional<ProxyResolverDescriptor> ReadDescriptorArguments(
-    const Napi::CallbackInfo& info, std::optional<Napi::EscapableHandleScope>& scope) {
+bool CheckDescriptorArguments(const Napi::CallbackInfo& info,
+                              std::optional<Napi::EscapableHandleScope>& scope) {
   Napi::Env env = info.Env();
   if (!IsDescriptor(info[0])) {
     ThrowArgumentError(env, kExpectedDescriptor);
-    return std::nullopt;
+    return false;
   }
   scope.emplace(env);
   if (!IsCallback(info[1])) {
     ThrowArgumentError(env, kExpectedCallback);
-    return std::nullopt;
+    return false;
   }
-  std::optional<ProxyResolverDescriptor> descriptor(std::in_place, info[0].As<Napi::Object>());
-  // A getter that threw left the record incomplete: no request may be made with it.
-  if (env.IsExceptionPending()) {
-    return std::nullopt;
-  }
-  return descriptor;
+  return true;
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -4,15 +4,13 @@
 
 #include <optional>
 
-#include "native-src/Shared/src/proxy_resolver_descriptor.h"
-
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 // The arguments of an entry called with (descriptor, callback): tests the descriptor, opens
-// `scope` (the entry's, so that it lasts the whole call), tests the callback and reads the
-// descriptor. The descriptor test comes before any handle scope. Empty when an argument error
-// was thrown or a getter's exception is pending; the call must then make no request.
-std::optional<ProxyResolverDescriptor> ReadDescriptorArguments(
-    const Napi::CallbackInfo& info, std::optional<Napi::EscapableHandleScope>& scope);
+// `scope` (the entry's, so that it lasts the whole call) and tests the callback. The descriptor
+// test comes before any handle scope. False when an argument error was thrown; the call must
+// then make no request. The caller reads the descriptor itself, where the record is to live.
+bool CheckDescriptorArguments(const Napi::CallbackInfo& info,
+                              std::optional<Napi::EscapableHandleScope>& scope);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

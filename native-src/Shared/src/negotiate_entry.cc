@@ -64,9 +64,9 @@ class TokenDelivery {
   }
 
   // On the pool thread, or on the JavaScript thread when nothing could be queued. The queue is
-  // unlimited, so the blocking call never waits; a copy not queued is freed here.
-  void Deliver(const NegotiateResponse& response) const {
-    auto copy = std::make_unique<NegotiateResponse>(response);
+  // unlimited, so the blocking call never waits; a response not queued is freed here.
+  void Deliver(NegotiateResponse&& response) const {
+    auto copy = std::make_unique<NegotiateResponse>(std::move(response));
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (!shared_->environment_gone && shared_->function.BlockingCall(copy.get()) == napi_ok) {
       copy.release();  // CallWithResult owns it now.
@@ -82,9 +82,12 @@ class TokenDelivery {
 Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   std::optional<Napi::EscapableHandleScope> scope;
+  if (!CheckDescriptorArguments(info, scope)) {
+    return env.Undefined();
+  }
+  const ProxyResolverDescriptor descriptor(info[0].As<Napi::Object>());
   // A getter that threw must not let the token be made for someone else.
-  const std::optional<ProxyResolverDescriptor> descriptor = ReadDescriptorArguments(info, scope);
-  if (!descriptor) {
+  if (env.IsExceptionPending()) {
     return env.Undefined();
   }
   auto shared = std::make_shared<SharedFunction>();
@@ -96,8 +99,8 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   }
   const auto delivery = std::make_shared<const TokenDelivery>(std::move(shared));
   QueueNegotiateRequest(
-      descriptor->spn, descriptor->username, descriptor->password, descriptor->domain,
-      [delivery](const NegotiateResponse* response) { delivery->Deliver(*response); });
+      descriptor.spn, descriptor.username, descriptor.password, descriptor.domain,
+      [delivery](NegotiateResponse* response) { delivery->Deliver(std::move(*response)); });
   return env.Undefined();
 }
 

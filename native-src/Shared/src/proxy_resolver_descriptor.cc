@@ -4,14 +4,25 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
-std::string GetStringProperty(const Napi::Object& object, const std::string& key) {
-  Napi::Env env = object.Env();
-  Napi::HandleScope scope(env);
-  const Napi::Value value = object.Get(Napi::String::New(env, key));
-  if (value.IsEmpty() || !value.IsString()) {
+// Node-API calls straight, no handle scope of its own: the entries' scope holds the few values,
+// and a key given as a C string is looked up as an internalized name, with no new string made
+// per read.
+std::string GetStringProperty(const Napi::Object& object, const char* key) {
+  const napi_env env = object.Env();
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  size_t length = 0;
+  if (napi_get_named_property(env, object, key, &value) != napi_ok ||
+      napi_typeof(env, value, &type) != napi_ok || type != napi_string ||
+      napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok || length == 0) {
     return std::string();
   }
-  return value.As<Napi::String>().Utf8Value();
+  std::string text(length, '\0');
+  if (napi_get_value_string_utf8(env, value, text.data(), length + 1, &length) != napi_ok) {
+    WipeSecret(text);
+    return std::string();
+  }
+  return text;
 }
 
 ProxyResolverDescriptor::ProxyResolverDescriptor(const Napi::Object& object)

@@ -8,7 +8,7 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 // Reads one property of a descriptor object as UTF-8: getters and inherited properties count;
 // anything but a string primitive (a String wrapper object too) gives the empty text.
-std::string GetStringProperty(const Napi::Object& object, const std::string& key);
+std::string GetStringProperty(const Napi::Object& object, const char* key);
 
 // The texts of a descriptor object, copied out of JavaScript so the record can travel to other
 // threads. No property is required. The password is wiped when a record is destroyed.

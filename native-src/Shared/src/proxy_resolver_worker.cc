@@ -1,9 +1,8 @@
 #include "native-src/Shared/src/proxy_resolver_worker.h"
 
-#include <utility>
-
 #include "locale/os_locale.h"
 #include "native-src/Shared/src/uncaught_exception.h"
+#include "platform/platform.h"
 #include "proxy-discovery/localhost_exemption.h"
 #include "proxy-discovery/pac_status.h"
 #include "proxy-discovery/proxy_for_url.h"
@@ -11,12 +10,12 @@
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 ProxyResolverWorker::ProxyResolverWorker(const Napi::Function& callback, RequestKind request_kind,
-                                         ProxyResolverDescriptor request_descriptor,
-                                         platform::CallerContext request_caller)
+                                         const Napi::Object* descriptor_object)
     : Napi::AsyncWorker(callback),
       kind(request_kind),
-      descriptor(std::move(request_descriptor)),
-      caller(std::move(request_caller)) {}
+      descriptor(descriptor_object != nullptr ? ProxyResolverDescriptor(*descriptor_object)
+                                              : ProxyResolverDescriptor()),
+      caller(platform::System().caller_context.Capture()) {}
 
 // Each operation catches its own failures, so nothing here can throw.
 void ProxyResolverWorker::Execute() {

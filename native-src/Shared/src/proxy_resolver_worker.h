@@ -23,9 +23,12 @@ enum class RequestKind : int32_t {
 // once queued and deletes itself after completing.
 class ProxyResolverWorker : public Napi::AsyncWorker {
  public:
+  // Reads the descriptor object, when there is one, straight into the worker (no copy of its
+  // texts, the password's included), then captures the caller's context: after the getters, so
+  // that what they change is seen. A getter that threw leaves its exception pending; the
+  // worker must then be destroyed unqueued.
   ProxyResolverWorker(const Napi::Function& callback, RequestKind request_kind,
-                      ProxyResolverDescriptor request_descriptor,
-                      platform::CallerContext request_caller);
+                      const Napi::Object* descriptor_object);
 
   void Execute() override;
   void OnOK() override;

@@ -2,24 +2,22 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/descriptor_arguments.h"
 #include "native-src/Shared/src/function_table.h"
-#include "native-src/Shared/src/proxy_resolver_descriptor.h"
 #include "native-src/Shared/src/proxy_resolver_worker.h"
-#include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
+// `descriptor_object` is null for the kinds that take none.
 void QueueRequest(Napi::Env env, const Napi::Function& callback, RequestKind kind,
-                  ProxyResolverDescriptor descriptor) {
-  auto worker = std::make_unique<ProxyResolverWorker>(callback, kind, std::move(descriptor),
-                                                      platform::System().caller_context.Capture());
-  // A failure to create the host's work leaves its error pending; the call then throws it.
+                  const Napi::Object* descriptor_object) {
+  auto worker = std::make_unique<ProxyResolverWorker>(callback, kind, descriptor_object);
+  // A failure to create the host's work, or a descriptor getter that threw, leaves its error
+  // pending; the call then throws it and makes no request.
   if (env.IsExceptionPending()) {
     return;
   }
@@ -33,7 +31,7 @@ Napi::Value CallbackOnlyRequest(const Napi::CallbackInfo& info, RequestKind kind
     ThrowArgumentError(env, kExpectedCallback);
     return env.Undefined();
   }
-  QueueRequest(env, info[0].As<Napi::Function>(), kind, ProxyResolverDescriptor());
+  QueueRequest(env, info[0].As<Napi::Function>(), kind, nullptr);
   return env.Undefined();
 }
 
@@ -54,13 +52,11 @@ Napi::Value PacProxyStatus(const Napi::CallbackInfo& info) {
 Napi::Value ProxiesForURL(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   std::optional<Napi::EscapableHandleScope> scope;
-  // On an argument error, or a getter that threw, the call throws it and makes no request.
-  std::optional<ProxyResolverDescriptor> descriptor = ReadDescriptorArguments(info, scope);
-  if (!descriptor) {
+  if (!CheckDescriptorArguments(info, scope)) {
     return env.Undefined();
   }
-  QueueRequest(env, info[1].As<Napi::Function>(), RequestKind::ProxiesForURL,
-               std::move(*descriptor));
+  const Napi::Object descriptor_object = info[0].As<Napi::Object>();
+  QueueRequest(env, info[1].As<Napi::Function>(), RequestKind::ProxiesForURL, &descriptor_object);
   return env.Undefined();
 }
 
