@@ -12,6 +12,7 @@
 #include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/message_channel.h"
 #include "native-src/Shared/src/native_additions.h"
+#include "platform/never_destroyed.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
@@ -35,9 +36,11 @@ struct Subscriptions {
   std::vector<Subscriber> subscribers;  // under `members`
 };
 
+// Never destroyed: a process that exits while it watches leaves the watch threads running, and
+// they may still fan a message out as the process's static objects go.
 Subscriptions& State() {
-  static Subscriptions state;
-  return state;
+  static platform::NeverDestroyed<Subscriptions> state;
+  return state.value;
 }
 
 // The listener's one callback: every message goes to every subscribed environment.
