@@ -8,6 +8,9 @@ const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
 const { createWatchProxySettings } = require('./watchers');
+const { proxyEntries } = require('./resolve-proxy');
+const { matchesBypassList } = require('./bypass-list');
+const { matchesNoProxy } = require('./no-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -54,6 +57,16 @@ function createPromiseApi(native) {
     return uniqueCertificates(await nativeAdditions(native).systemCertificates(names));
   }
 
+  async function proxyConfiguration() {
+    return nativeAdditions(native).proxyConfiguration();
+  }
+
+  async function resolveProxy(url) {
+    // The parser's form: the scheme in lower case, as the rule lists and the matchers compare it.
+    const href = new URL(checkUrl('url', url)).href;
+    return proxyEntries(await nativeAdditions(native).resolveProxy(href), href);
+  }
+
   function serverForUrl(rules, url) {
     checkString('rules', rules);
     const input = checkUrl('url', url);
@@ -61,14 +74,9 @@ function createPromiseApi(native) {
   }
 
   return {
-    proxyForUrl,
-    localhostProxied,
-    pacStatus,
-    osLocale,
-    negotiateToken,
-    systemCertificates,
+    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+    proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
     watchProxySettings: createWatchProxySettings(native),
-    serverForUrl,
   };
 }
 

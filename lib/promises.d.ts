@@ -28,6 +28,21 @@ export interface ServerForUrl {
   duplicates: string[];
 }
 
+/** The signed-in user's proxy settings (on Linux, the proxy variables in the same shape). */
+export interface ProxyConfiguration {
+  /** Whether automatic detection is on. */
+  autoDetect: boolean;
+  /** The proxy script's address, or null. */
+  autoConfigUrl: string | null;
+  /** The manual proxy as a rule list such as "http=p1:80;https=p2:443", or null. */
+  proxy: string | null;
+  /** The bypass list: ProxyOverride on Windows, no_proxy on Linux; or null. */
+  bypass: string | null;
+}
+
+/** One way to reach a URL, as proxy scripts write it. */
+export type ProxyEntry = 'DIRECT' | `PROXY ${string}` | `HTTPS ${string}` | `SOCKS ${string}` | `SOCKS4 ${string}` | `SOCKS5 ${string}`;
+
 export interface WatchOptions {
   /**
    * Called with each failure the listener reports, such as "Error in RegOpenKeyEx2"; the watcher
@@ -54,6 +69,11 @@ export function osLocale(): Promise<string>;
 export function negotiateToken(options: NegotiateOptions): Promise<NegotiateToken>;
 /** PEM texts of the trusted certificates of the named stores (all when none), each once. */
 export function systemCertificates(storeNames?: readonly string[]): Promise<string[]>;
+/** The user's proxy settings as data; rejects when the platform cannot read them. */
+export function proxyConfiguration(): Promise<ProxyConfiguration>;
+/** Every way the user's settings offer to reach an absolute URL, in order, the bypass list applied. */
+export function resolveProxy(url: string | URL): Promise<ProxyEntry[]>;
+
 /**
  * Calls onChange after each change of the proxy settings or the network addresses until the
  * handle is closed. Throws on bad arguments.
@@ -61,3 +81,7 @@ export function systemCertificates(storeNames?: readonly string[]): Promise<stri
 export function watchProxySettings(onChange: () => void, options?: WatchOptions): ProxySettingsWatcher;
 /** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
 export function serverForUrl(rules: string, url: string | URL): ServerForUrl;
+/** Whether a Windows bypass list (ProxyOverride) sends the URL direct. Throws on bad arguments. */
+export function matchesBypassList(list: string, url: string): boolean;
+/** Whether a no_proxy list, as curl reads it, sends the URL direct. Throws on bad arguments. */
+export function matchesNoProxy(list: string, url: string): boolean;

@@ -2,6 +2,7 @@
 import promises from './promises.js';
 
 export const {
-  proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, watchProxySettings, serverForUrl,
+  proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
+  proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy, watchProxySettings,
 } = promises;
 export default promises;

@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/caller_context.h"
 
@@ -41,6 +43,24 @@ struct AutoProxyOptions {
   bool auto_logon_if_challenged = false;
 };
 
+// The kind of one entry of a proxy answer, as proxy scripts name them; kSocks where the source
+// fixes no SOCKS version.
+enum class ProxyKind { kDirect, kProxy, kHttps, kSocks, kSocks4, kSocks5 };
+
+// One entry of a proxy answer: the server as "host:port", empty for kDirect.
+struct ProxyEntry {
+  ProxyKind kind = ProxyKind::kDirect;
+  std::string server;
+
+  bool operator==(const ProxyEntry& other) const {
+    return kind == other.kind && server == other.server;
+  }
+};
+
+// How the configuration's bypass list is written: Internet Options' ProxyOverride, or the
+// no_proxy variable.
+enum class BypassSyntax { kProxyOverride, kNoProxy };
+
 // A session from WinHttpOpen; destroying it closes the handle.
 class WinHttpSession {
  public:
@@ -65,6 +85,22 @@ class WinHttp {
   // nullptr when it fails.
   virtual std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
                                                const std::optional<std::string>& proxy_bypass) = 0;
+
+  // WinHttpCreateProxyResolver on an asynchronous session of its own, WinHttpGetProxyForUrlEx
+  // and, once it completes, WinHttpGetProxyResult: every entry of the answer in order, each with
+  // its kind; nothing when any of them fails or a host name does not convert. Blocks until
+  // discovery ends.
+  virtual std::optional<std::vector<ProxyEntry>> GetProxyResult(
+      const std::string& user_agent, const std::string& url, const AutoProxyOptions& options) = 0;
+
+  // The manual proxy for URLs of `scheme` (lower case) where the settings name each server's
+  // kind themselves, as proxy URLs do; nothing where the configuration's rule list is all there
+  // is.
+  virtual std::optional<std::vector<ProxyEntry>> ManualProxyForScheme(const CallerContext& caller,
+                                                                      std::string_view scheme) = 0;
+
+  // How this platform writes the configuration's bypass list.
+  virtual BypassSyntax ProxyBypassSyntax() const = 0;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform

@@ -15,7 +15,9 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
   const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
   assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
   assert.ok(Object.isFrozen(value));
-  assert.deepEqual(Object.keys(value), ['systemCertificates', 'subscribeToProxySettings', 'unsubscribeFromProxySettings']);
+  assert.deepEqual(Object.keys(value), [
+    'systemCertificates', 'proxyConfiguration', 'resolveProxy', 'subscribeToProxySettings', 'unsubscribeFromProxySettings',
+  ]);
 });
 
 test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
@@ -29,6 +31,15 @@ test('the background walk settles with the texts SystemRootCA returns, duplicate
     assert.deepEqual(await pending, addon.SystemRootCA(names), JSON.stringify(names));
   }
   assert.throws(() => systemCertificates(), { name: 'TypeError', message: 'Expected an array of store names' });
+});
+
+test('resolveProxy takes a URL string and answers entries with the bypass list still to apply', async () => {
+  const { resolveProxy } = addon[KEY];
+  assert.throws(() => resolveProxy(new URL('http://h/')), { name: 'TypeError', message: 'Expected a URL string' });
+  const answer = await resolveProxy('http://h/');
+  assert.deepEqual(Object.keys(answer), ['entries', 'bypass', 'bypassSyntax']);
+  assert.ok(answer.entries.length > 0 && answer.entries.every((entry) => typeof entry === 'string'));
+  assert.ok(['ProxyOverride', 'no_proxy'].includes(answer.bypassSyntax));
 });
 
 test('the subscription entries refuse what is not a callback or a subscription number', () => {

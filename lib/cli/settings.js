@@ -1,6 +1,7 @@
 'use strict';
 
-// The URL views: what the user's settings give for a URL, or what a rule list picks for it.
+// The URL views: what the user's settings give for a URL (every entry of the proxy answer, the
+// bypass list applied), or what a rule list picks for it.
 
 function fromRules(api, rules, url, out) {
   const { server, duplicates } = api.serverForUrl(rules, url);
@@ -19,7 +20,7 @@ function describeLocalhost({ value, error }) {
 
 async function fromSettings(api, url, json, out) {
   const [proxy, pacStatus, localhostProxied, locale] = await Promise.all([
-    settled(api.proxyForUrl(url)),
+    settled(api.resolveProxy(url)),
     settled(api.pacStatus()),
     settled(api.localhostProxied()),
     settled(api.osLocale()),
@@ -33,7 +34,7 @@ async function fromSettings(api, url, json, out) {
     out.print(`${JSON.stringify(report)}\n`);
   } else {
     const text = (answer) => answer.error ?? answer.value;
-    out.print(`proxy:           ${proxy.error ?? proxy.value ?? 'DIRECT'}\n`);
+    out.print(`proxy:           ${proxy.error ?? proxy.value.join('; ')}\n`);
     out.print(`PAC status:      ${text(pacStatus)}\n`);
     out.print(`local addresses: ${describeLocalhost(localhostProxied)}\n`);
     out.print(`locale:          ${text(locale)}\n`);

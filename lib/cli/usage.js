@@ -7,11 +7,12 @@ const USAGE = `Usage: proxy-resolver [--json] <url>
        proxy-resolver watch [--json]
        proxy-resolver --version | --help
 
-  <url>           an absolute URL: prints the proxy the user's settings give for it (DIRECT when
-                  the connection goes direct), the PAC status, whether local addresses go through
-                  the proxy, and the user's locale
-  --json          prints the same as JSON: the proxy is null when the connection goes direct, and
-                  a setting that cannot be read is null with its error text under "errors"
+  <url>           an absolute URL: prints every way the user's settings offer to reach it, in
+                  order, as proxy scripts write them ("PROXY p1:80; SOCKS5 s:1080; DIRECT"; the
+                  bypass list applied), the PAC status, whether local addresses go through the
+                  proxy, and the user's locale
+  --json          prints the same as JSON: the proxy is the list of those entries, and a setting
+                  that cannot be read is null with its error text under "errors"
   --rules <list>  a proxy rule list such as "http=p1:80;https=p2:443;p0:3128": prints the server
                   it picks for the URL, or DIRECT; duplicate entries are reported on stderr
   certs           prints the number of trusted certificates of the system stores (all of them,

@@ -8,6 +8,13 @@ namespace {
 
 std::string Describe(const std::optional<std::string>& text) { return text.value_or("<null>"); }
 
+std::string Describe(const std::string& url, const AutoProxyOptions& options) {
+  return url + " flags=" + std::to_string(options.flags) +
+         " detect=" + std::to_string(options.auto_detect_flags) +
+         " script=" + Describe(options.auto_config_url) +
+         " logon=" + std::to_string(options.auto_logon_if_challenged);
+}
+
 }  // namespace
 
 class FakeWinHttp::Session final : public WinHttpSession {
@@ -20,10 +27,7 @@ class FakeWinHttp::Session final : public WinHttpSession {
 
   std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
                                               const AutoProxyOptions& options) override {
-    owner_.calls_.Add("WinHttpGetProxyForUrl " + url + " flags=" + std::to_string(options.flags) +
-                      " detect=" + std::to_string(options.auto_detect_flags) +
-                      " script=" + Describe(options.auto_config_url) +
-                      " logon=" + std::to_string(options.auto_logon_if_challenged));
+    owner_.calls_.Add("WinHttpGetProxyForUrl " + Describe(url, options));
     owner_.ThrowIfScripted(WinHttpCall::kGetProxyForUrl);
     return owner_.Script().discovery;
   }
@@ -46,6 +50,13 @@ std::unique_ptr<WinHttpSession> FakeWinHttp::Open(const std::string& user_agent,
     return nullptr;
   }
   return std::make_unique<Session>(*this);
+}
+
+std::optional<std::vector<ProxyEntry>> FakeWinHttp::GetProxyResult(
+    const std::string&, const std::string& url, const AutoProxyOptions& options) {
+  calls_.Add("WinHttpGetProxyResult " + Describe(url, options));
+  ThrowIfScripted(WinHttpCall::kGetProxyResult);
+  return Script().structured;
 }
 
 void FakeWinHttp::SetScript(WinHttpScript script) {

@@ -14,7 +14,7 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
 // The calls a script can make throw std::bad_alloc, as WinHTTP's wrappers would when memory
 // runs out.
-enum class WinHttpCall { kNone, kGetIEProxyConfig, kOpen, kGetProxyForUrl };
+enum class WinHttpCall { kNone, kGetIEProxyConfig, kOpen, kGetProxyForUrl, kGetProxyResult };
 
 // What the calls answer; a default script reads an empty configuration, opens sessions and
 // fails discovery. The builders name each field, so that a test table reads as prose:
@@ -24,6 +24,7 @@ struct WinHttpScript {
   bool open_fails = false;
   std::optional<WinHttpString> discovery;  // nothing: the call fails
   WinHttpCall out_of_memory_in = WinHttpCall::kNone;
+  std::optional<std::vector<ProxyEntry>> structured;  // nothing: the call fails
 
   static WinHttpScript Reads(IeProxyConfig read_config) {
     WinHttpScript script;
@@ -50,6 +51,11 @@ struct WinHttpScript {
     script.out_of_memory_in = call;
     return script;
   }
+  WinHttpScript AnswersStructured(std::vector<ProxyEntry> entries) const {
+    WinHttpScript script = *this;
+    script.structured = std::move(entries);
+    return script;
+  }
 };
 
 // Answers from a script and records every call with its arguments, for example
@@ -59,6 +65,16 @@ class FakeWinHttp final : public WinHttp {
   std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
   std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
                                        const std::optional<std::string>& proxy_bypass) override;
+  // Records "WinHttpGetProxyResult <url> flags=..." like a discovery call.
+  std::optional<std::vector<ProxyEntry>> GetProxyResult(const std::string& user_agent,
+                                                        const std::string& url,
+                                                        const AutoProxyOptions& options) override;
+  // Windows' meaning: the configuration's rule list is all there is.
+  std::optional<std::vector<ProxyEntry>> ManualProxyForScheme(const CallerContext&,
+                                                              std::string_view) override {
+    return std::nullopt;
+  }
+  BypassSyntax ProxyBypassSyntax() const override { return BypassSyntax::kProxyOverride; }
 
   // Replaces the script; it holds until the next one or a reset.
   void SetScript(WinHttpScript script);

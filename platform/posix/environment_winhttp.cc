@@ -26,4 +26,15 @@ std::unique_ptr<WinHttpSession> EnvironmentWinHttp::Open(const std::string&,
   return std::make_unique<NoDiscoverySession>();
 }
 
+std::optional<std::vector<ProxyEntry>> EnvironmentWinHttp::GetProxyResult(const std::string&,
+                                                                          const std::string&,
+                                                                          const AutoProxyOptions&) {
+  return std::nullopt;
+}
+
+std::optional<std::vector<ProxyEntry>> EnvironmentWinHttp::ManualProxyForScheme(
+    const CallerContext& caller, std::string_view scheme) {
+  return ProxyEntriesFromEnvironment(caller, scheme);
+}
+
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "rule-lists/separator_scan.h"
 
@@ -79,6 +81,54 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The proxy variables in the order of the rule list, each with the URL scheme it serves. Like
+// curl, http_proxy is read in lower case only: a CGI program's environment carries the request's
+// Proxy header as HTTP_PROXY.
+struct Source {
+  const char* lower;
+  const char* upper;
+  const char* key;  // nullptr: the bare default entry, for every scheme
+};
+constexpr Source kSources[] = {
+    {"http_proxy", nullptr, "http"},
+    {"https_proxy", "HTTPS_PROXY", "https"},
+    {"ftp_proxy", "FTP_PROXY", "ftp"},
+    {"all_proxy", "ALL_PROXY", nullptr},
+};
+
+// The kind of server a proxy URL's scheme names, as curl reads it; nothing for a scheme curl
+// refuses.
+std::optional<ProxyKind> KindOfProxyScheme(std::string_view scheme) {
+  if (scheme.empty() || scheme == "http") return ProxyKind::kProxy;
+  if (scheme == "https") return ProxyKind::kHttps;
+  if (scheme == "socks4" || scheme == "socks4a") return ProxyKind::kSocks4;
+  if (scheme == "socks5" || scheme == "socks5h") return ProxyKind::kSocks5;
+  if (scheme == "socks") return ProxyKind::kSocks;
+  return std::nullopt;
+}
+
+// curl's default proxy ports: 443 for an HTTPS proxy, 1080 for every other kind.
+std::string WithPort(std::string server, ProxyKind kind) {
+  const auto colon = server.rfind(':');
+  const auto bracket = server.rfind(']');
+  const bool has_port =
+      colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+  if (!has_port) {
+    server += kind == ProxyKind::kHttps ? ":443" : ":1080";
+  }
+  return server;
+}
+
+std::optional<ProxyEntry> EntryOfVariable(const std::string& url) {
+  const ProxyUrl parsed = SplitScheme(url);
+  const std::optional<ProxyKind> kind = KindOfProxyScheme(parsed.scheme);
+  std::string server = ServerOf(parsed.rest);
+  if (!kind || !IsOneServer(server)) {
+    return std::nullopt;
+  }
+  return ProxyEntry{*kind, WithPort(std::move(server), *kind)};
+}
+
 bool IsLoopbackEntry(std::string_view entry) {
   const std::string lower = LowerCase(entry);
   return lower == "*" || lower == "localhost" || lower == "::1" || lower == "[::1]" ||
@@ -88,18 +138,6 @@ bool IsLoopbackEntry(std::string_view entry) {
 }  // namespace
 
 IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller) {
-  struct Source {
-    const char* lower;
-    const char* upper;
-    const char* key;  // nullptr: the bare default entry
-  };
-  constexpr Source kSources[] = {
-      {"http_proxy", nullptr, "http"},
-      {"https_proxy", "HTTPS_PROXY", "https"},
-      {"ftp_proxy", "FTP_PROXY", "ftp"},
-      {"all_proxy", "ALL_PROXY", nullptr},
-  };
-
   std::string rules;
   bool has_socks = false;
   for (const Source& source : kSources) {
@@ -134,6 +172,29 @@ IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller) {
     config.proxy_bypass = WinHttpString::Text(*no_proxy);
   }
   return config;
+}
+
+std::vector<ProxyEntry> ProxyEntriesFromEnvironment(const CallerContext& caller,
+                                                    std::string_view scheme) {
+  // The scheme's own variable first, then all_proxy; one that names no usable server is passed
+  // over.
+  for (const bool own_scheme : {true, false}) {
+    for (const Source& source : kSources) {
+      const bool matches =
+          own_scheme ? source.key != nullptr && scheme == source.key : source.key == nullptr;
+      if (!matches) {
+        continue;
+      }
+      const std::string* url = Variable(caller, source.lower, source.upper);
+      if (url == nullptr) {
+        continue;
+      }
+      if (std::optional<ProxyEntry> entry = EntryOfVariable(*url)) {
+        return {std::move(*entry)};
+      }
+    }
+  }
+  return {};
 }
 
 bool BypassesLoopback(std::string_view no_proxy) {

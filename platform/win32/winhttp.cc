@@ -5,6 +5,7 @@
 
 #include "platform/scoped_resource.h"
 #include "platform/win32/text_conversion.h"
+#include "platform/win32/winhttp_handle.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
 
@@ -12,7 +13,6 @@ namespace {
 
 // A string that WinHTTP allocated for its caller.
 using GlobalString = ScopedResource<LPWSTR, FreedBy<LPWSTR, &GlobalFree>>;
-using WinHttpHandle = ScopedResource<HINTERNET, FreedBy<HINTERNET, &WinHttpCloseHandle>>;
 
 WinHttpString ToUtf8(const GlobalString& text) {
   if (!text.is_valid()) {

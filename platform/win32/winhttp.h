@@ -11,6 +11,15 @@ class SystemWinHttp final : public WinHttp {
   std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
   std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
                                        const std::optional<std::string>& proxy_bypass) override;
+  std::optional<std::vector<ProxyEntry>> GetProxyResult(const std::string& user_agent,
+                                                        const std::string& url,
+                                                        const AutoProxyOptions& options) override;
+  // Internet Options keep the manual proxy as a rule list alone.
+  std::optional<std::vector<ProxyEntry>> ManualProxyForScheme(const CallerContext&,
+                                                              std::string_view) override {
+    return std::nullopt;
+  }
+  BypassSyntax ProxyBypassSyntax() const override { return BypassSyntax::kProxyOverride; }
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::win32

@@ -43,12 +43,16 @@ test('a URL alone prints what the settings give for it', async (t) => {
     ['proxy variables and a locale',
       { https_proxy: 'http://user:secret@p2.example:443/', no_proxy: 'localhost,.corp', LANG: 'de_DE.UTF-8' },
       ['https://example.com/'],
-      'proxy:           p2.example:443\nPAC status:      noPacFile\n' +
+      'proxy:           PROXY p2.example:443\nPAC status:      noPacFile\n' +
       'local addresses: bypass the proxy\nlocale:          de_DE\n'],
-    ['as JSON, with real booleans', { all_proxy: 'p0:3128', LANG: 'en_GB.UTF-8' }, ['--json', 'ftp://h/'],
-      '{"url":"ftp://h/","proxy":"p0:3128","pacStatus":"noPacFile","localhostProxied":true,"locale":"en_GB"}\n'],
+    ['a SOCKS proxy, and a host the bypass list exempts',
+      { all_proxy: 'socks5h://s:1080', no_proxy: '.corp', LANG: 'C' }, ['http://intranet.corp/'],
+      'proxy:           DIRECT\nPAC status:      noPacFile\n' +
+      'local addresses: go through the proxy\nlocale:          en_US\n'],
+    ['as JSON, with real booleans', { all_proxy: 'socks5://s:1080', LANG: 'en_GB.UTF-8' }, ['--json', 'ftp://h/'],
+      '{"url":"ftp://h/","proxy":["SOCKS5 s:1080"],"pacStatus":"noPacFile","localhostProxied":true,"locale":"en_GB"}\n'],
     ['as JSON, direct and bypassed', { no_proxy: 'localhost', LANG: 'C' }, ['https://h/', '--json'],
-      '{"url":"https://h/","proxy":null,"pacStatus":"noPacFile","localhostProxied":false,"locale":"en_US"}\n'],
+      '{"url":"https://h/","proxy":["DIRECT"],"pacStatus":"noPacFile","localhostProxied":false,"locale":"en_US"}\n'],
   ];
   for (const [label, env, args, stdout] of CASES) {
     await t.test(label, () => {

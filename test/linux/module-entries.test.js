@@ -22,7 +22,7 @@ const NINE = ['GetOSLocale', 'StartListeningForProxySettingsChanges', 'StopListe
   'GenerateNegotiateToken', 'ProxiesForURL', 'LocalhostProxied', 'SystemRootCA', 'PacProxyStatus',
   'GetServerURLFromRules'];
 const PROMISES = ['proxyForUrl', 'localhostProxied', 'pacStatus', 'osLocale', 'negotiateToken', 'systemCertificates',
-  'watchProxySettings', 'serverForUrl'];
+  'serverForUrl', 'proxyConfiguration', 'resolveProxy', 'matchesBypassList', 'matchesNoProxy', 'watchProxySettings'];
 
 test('import: named exports of both entries are the CommonJS bindings', () => {
   const seen = esm(`

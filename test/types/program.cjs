@@ -37,6 +37,15 @@ async function main() {
   expect(certificates.every((pem) => pem.includes('CERTIFICATE')), 'systemCertificates');
   const { server, duplicates } = promises.serverForUrl('p1:80 p2:80', 'http://h/');
   expect(server === 'p1:80' && duplicates.join() === 'p2:80', 'serverForUrl');
+  expect(promises.matchesNoProxy('localhost,.corp', 'https://intranet.corp/'), 'matchesNoProxy');
+  expect(!promises.matchesBypassList('<-loopback>', 'http://localhost/'), 'matchesBypassList');
+
+  /** @type {promises.ProxyConfiguration} */
+  const configuration = await promises.proxyConfiguration();
+  expect(typeof configuration.autoDetect === 'boolean' && configuration.autoConfigUrl !== undefined, 'proxyConfiguration');
+  /** @type {promises.ProxyEntry[]} */
+  const entries = await promises.resolveProxy(new URL('http://h.example/'));
+  expect(entries.length > 0 && entries.every((entry) => /^(DIRECT|(PROXY|HTTPS|SOCKS[45]?) \S+)$/.test(entry)), 'resolveProxy');
 
   const outcome = await promises.negotiateToken({ spn: 'HTTP/unknown.invalid' }).then(
     ({ token, more }) => `token ${token.length} ${more}`,

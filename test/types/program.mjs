@@ -2,7 +2,9 @@
 // Written against the package's types, checked by tsc (test-all.sh) and run by the tests: the ES
 // module entries' named and default exports, used as their declared types.
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
-import promises, { proxyForUrl, serverForUrl, systemCertificates, watchProxySettings } from 'proxy-resolver/promises';
+import promises, {
+  matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates, watchProxySettings,
+} from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
 function expect(ok, what) {
@@ -21,6 +23,12 @@ expect(proxy === null || typeof proxy === 'string', 'proxyForUrl');
 expect(promises.proxyForUrl === proxyForUrl, 'promises default export');
 const { server, duplicates } = serverForUrl('http=p1:80;http=p3:80', new URL('http://h/'));
 expect(server === 'p1:80' && duplicates[0] === 'p3:80', 'serverForUrl');
+/** @type {import('proxy-resolver/promises').ProxyEntry[]} */
+const entries = await resolveProxy('http://h/');
+expect(entries.length > 0 && promises.resolveProxy === resolveProxy, 'resolveProxy');
+/** @type {boolean} */
+const intranet = matchesBypassList('<local>;*.corp', 'http://intranet/');
+expect(intranet && !matchesNoProxy('.corp', 'http://example.com/'), 'bypass matchers');
 /** @type {string[]} */
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');

@@ -12,6 +12,7 @@ const { X509Certificate } = require('node:crypto');
 const addon = require('../helpers/addon');
 const { windowsOnly, CONNECTIONS, INTERNET_SETTINGS, ProxyFlags, preserveRegValue, writeConnectionSettings, setRegValue,
   deleteRegValue } = require('../helpers/windows-registry');
+const { startPacServer } = require('../helpers/pac-server');
 
 const root = path.join(__dirname, '..', '..');
 
@@ -31,11 +32,9 @@ function installedPackage(t) {
 test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async (t) => {
   t.after(preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings'));
   const pac = 'function FindProxyForURL(url, host) { return host == "direct.example" ? "DIRECT" : "PROXY pac.example:8080"; }';
-  const server = spawn(process.execPath, ['-e', `require('http').createServer((q, s) => s.end(${JSON.stringify(pac)}))
-    .listen(0, '127.0.0.1', function () { console.log(this.address().port); });`], { stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => server.kill());
-  const port = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
-  writeConnectionSettings({ flags: ProxyFlags.DIRECT | ProxyFlags.AUTO_PROXY_URL, pacUrl: `http://127.0.0.1:${port}/proxy.pac` });
+  const server = await startPacServer({ '/proxy.pac': pac });
+  t.after(server.close);
+  writeConnectionSettings({ flags: ProxyFlags.DIRECT | ProxyFlags.AUTO_PROXY_URL, pacUrl: `${server.base}/proxy.pac` });
 
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
   const json = (url) => {
@@ -45,9 +44,9 @@ test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async 
   };
   assert.deepEqual(
     { ...json('http://h.example/'), locale: undefined },
-    { url: 'http://h.example/', proxy: 'pac.example:8080', pacStatus: 'proxied', localhostProxied: true, locale: undefined },
+    { url: 'http://h.example/', proxy: ['PROXY pac.example:8080'], pacStatus: 'proxied', localhostProxied: true, locale: undefined },
   );
-  assert.equal(json('http://direct.example/').proxy, null);
+  assert.deepEqual(json('http://direct.example/').proxy, ['DIRECT']);
 });
 
 test('certs lists each certificate of the stores once', { skip: windowsOnly }, (t) => {

@@ -5,7 +5,6 @@
 // stored language preference.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const addon = require('../helpers/addon');
 const {
   windowsOnly,
@@ -18,6 +17,7 @@ const {
   preserveRegValue,
   writeConnectionSettings,
 } = require('../helpers/windows-registry');
+const { startPacServer } = require('../helpers/pac-server');
 
 const { DIRECT, PROXY, AUTO_PROXY_URL, AUTO_DETECT } = ProxyFlags;
 const KEMRO = 'HKCU\\Software\\Norvo\\KEMRO';
@@ -33,22 +33,6 @@ const PAC = `function FindProxyForURL(url, host) {
 }`;
 const PAC_PROBE_PROXIED = PAC.replace('if (host == "127.0.0.1") return "DIRECT";', '');
 
-// A PAC server in another process: a synchronous discovery blocks its own thread.
-function startPacServer() {
-  const script = `
-    const scripts = { '/proxy.pac': ${JSON.stringify(PAC)}, '/probe.pac': ${JSON.stringify(PAC_PROBE_PROXIED)} };
-    require('http').createServer((req, res) => {
-      const body = scripts[req.url];
-      res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/x-ns-proxy-autoconfig' });
-      res.end(body || '');
-    }).listen(0, '127.0.0.1', function () { console.log(this.address().port); });`;
-  const child = spawn(process.execPath, ['-e', script], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    child.on('error', reject);
-    child.stdout.once('data', (data) => resolve({ child, port: Number(String(data).trim()) }));
-  });
-}
-
 describe('proxy settings of the current user', { skip: windowsOnly }, () => {
   const restore = [];
   let server;
@@ -56,11 +40,11 @@ describe('proxy settings of the current user', { skip: windowsOnly }, () => {
   before(async () => {
     restore.push(preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings'));
     restore.push(preserveRegValue(INTERNET_SETTINGS, 'ProxyOverride'));
-    server = await startPacServer();
-    pacBase = `http://127.0.0.1:${server.port}`;
+    server = await startPacServer({ '/proxy.pac': PAC, '/probe.pac': PAC_PROBE_PROXIED });
+    pacBase = server.base;
   });
   after(() => {
-    server?.child.kill();
+    server?.close();
     for (const undo of restore.reverse()) undo();
   });
 

@@ -87,11 +87,23 @@ describe('npm under Wine installs the packed tarball', () => {
     assert.equal((await functionsIn(nodeExe)).functions.length, 9);
   });
 
-  test('the oldest Node.js that engines allows runs it', async () => {
+  test('the oldest Node.js that engines allows runs it, the JavaScript layer included', async () => {
     const engines = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8')).engines.node;
     const oldest = findNodeExe(engines.match(/\d+\.\d+\.\d+/)[0]);
     const answer = await functionsIn(oldest);
     assert.equal(answer.functions.length, 9);
     assert.deepEqual(answer.GetServerURLFromRules, { error: '', value: 'p2:443' });
+
+    // Placed in the project, where the package's name resolves through its exports map.
+    const layer = path.join(project, 'javascript-layer.mjs');
+    fs.copyFileSync(path.join(ROOT, 'test', 'fixtures', 'javascript-layer.mjs'), layer);
+    const { code, output } = await launch([toWindowsPath(layer)], oldest);
+    assert.equal(code, 0, output);
+    const shaped = JSON.parse(output.trim().split('\n').pop());
+    assert.equal(shaped.esmNamed, true);
+    assert.equal(shaped.commonJsPromises, true);
+    assert.deepEqual(shaped.serverForUrl, { server: 'p2:443', duplicates: [] });
+    assert.equal(typeof shaped.locale, 'string');
+    assert.ok(shaped.certificates > 0);
   });
 });

@@ -12,6 +12,8 @@ struct AdditionRow {
 // A later addition is one more row.
 constexpr AdditionRow kAdditions[] = {
     {"systemCertificates", SystemCertificatesInBackground},
+    {"proxyConfiguration", ProxyConfigurationInBackground},
+    {"resolveProxy", ResolveProxyInBackground},
     {"subscribeToProxySettings", SubscribeToProxySettings},
     {"unsubscribeFromProxySettings", UnsubscribeFromProxySettings},
 };

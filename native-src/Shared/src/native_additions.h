@@ -17,6 +17,14 @@ void AddNativeAdditions(Napi::Env env, Napi::Object exports);
 // for the same names, walked on a pool thread.
 Napi::Value SystemCertificatesInBackground(const Napi::CallbackInfo& info);
 
+// proxyConfiguration(): a promise of the user's proxy configuration as data (see
+// proxy_answer_entries.cc), read on a pool thread.
+Napi::Value ProxyConfigurationInBackground(const Napi::CallbackInfo& info);
+
+// resolveProxy(url: string): a promise of every entry of the proxy answer for the URL and the
+// bypass list still to apply, worked out on a pool thread.
+Napi::Value ResolveProxyInBackground(const Napi::CallbackInfo& info);
+
 // subscribeToProxySettings(deliver: (text: string) => void): a subscription number. Every
 // message of the one change listener reaches every subscription's `deliver` on its own
 // environment's JavaScript thread; the first subscription of the process starts the listener.

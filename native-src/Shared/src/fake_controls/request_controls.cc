@@ -30,12 +30,29 @@ platform::fake::WinHttpCall ToWinHttpCall(const Napi::Value& value) {
   if (name == "config") return platform::fake::WinHttpCall::kGetIEProxyConfig;
   if (name == "open") return platform::fake::WinHttpCall::kOpen;
   if (name == "discovery") return platform::fake::WinHttpCall::kGetProxyForUrl;
+  if (name == "structured") return platform::fake::WinHttpCall::kGetProxyResult;
   return platform::fake::WinHttpCall::kNone;
 }
 
-// setWinHttpScript({config, openFails, discovery, outOfMemoryIn}): config null fails the read,
-// absent reads an empty configuration; discovery absent fails the call, null sends direct, a
-// string is the proxy list; outOfMemoryIn is "config", "open" or "discovery".
+// "PROXY p1:80" and the like, as the structured discovery would hand it over.
+platform::ProxyEntry ToProxyEntry(const std::string& text) {
+  using platform::ProxyKind;
+  const auto space = text.find(' ');
+  const std::string kind = text.substr(0, space);
+  const std::string server = space == std::string::npos ? "" : text.substr(space + 1);
+  if (kind == "PROXY") return {ProxyKind::kProxy, server};
+  if (kind == "HTTPS") return {ProxyKind::kHttps, server};
+  if (kind == "SOCKS") return {ProxyKind::kSocks, server};
+  if (kind == "SOCKS4") return {ProxyKind::kSocks4, server};
+  if (kind == "SOCKS5") return {ProxyKind::kSocks5, server};
+  return {ProxyKind::kDirect, ""};
+}
+
+// setWinHttpScript({config, openFails, discovery, structured, outOfMemoryIn}): config null
+// fails the read, absent reads an empty configuration; discovery absent fails the call, null
+// sends direct, a string is the proxy list; structured absent fails the structured call, an
+// array of entry texts ("PROXY p1:80", "DIRECT") is its answer; outOfMemoryIn is "config",
+// "open", "discovery" or "structured".
 Napi::Value SetWinHttpScript(const Napi::CallbackInfo& info) {
   const Napi::Object options = info[0].As<Napi::Object>();
   platform::fake::WinHttpScript script;
@@ -52,6 +69,13 @@ Napi::Value SetWinHttpScript(const Napi::CallbackInfo& info) {
   script.open_fails = options.Get("openFails").ToBoolean().Value();
   if (options.Has("discovery")) {
     script.discovery = ToWinHttpString(options.Get("discovery"));
+  }
+  if (options.Get("structured").IsArray()) {
+    const Napi::Array entries = options.Get("structured").As<Napi::Array>();
+    script.structured.emplace();
+    for (uint32_t i = 0; i < entries.Length(); ++i) {
+      script.structured->push_back(ToProxyEntry(entries.Get(i).As<Napi::String>().Utf8Value()));
+    }
   }
   script.out_of_memory_in = ToWinHttpCall(options.Get("outOfMemoryIn"));
   Fake().winhttp.SetScript(std::move(script));
