@@ -69,4 +69,5 @@ function checkStoreNames(name, value) {
 
 module.exports = {
   checkString, checkOptionalString, checkObject, checkOptionalObject, checkFunction, checkUrl, checkStoreNames,
+  invalidArgType,
 };

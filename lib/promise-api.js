@@ -11,6 +11,9 @@ const { createWatchProxySettings } = require('./watchers');
 const { proxyEntries } = require('./resolve-proxy');
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
+const { negotiateContextFactory } = require('./negotiate-context');
+const { spnFactory } = require('./spn');
+const { negotiateProxyFactory } = require('./negotiate-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -73,9 +76,15 @@ function createPromiseApi(native) {
     return serverChoice(native.GetServerURLFromRules(rules, input), input);
   }
 
+  const additions = () => nativeAdditions(native);
+  const createNegotiateContext = negotiateContextFactory(additions);
+  const spnForProxy = spnFactory(additions);
+  const requestThroughNegotiateProxy = negotiateProxyFactory(createNegotiateContext, spnForProxy);
+
   return {
     proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
     proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
+    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
     watchProxySettings: createWatchProxySettings(native),
   };
 }

@@ -56,6 +56,54 @@ export interface ProxySettingsWatcher {
   close(): void;
 }
 
+export interface NegotiateStep {
+  /** The token for the server in Base64 on one line; empty when the package has nothing to send. */
+  token: string;
+  /** Whether the package reported the exchange complete. */
+  done: boolean;
+}
+
+/** One Negotiate conversation; its credentials and security context live until close(). */
+export interface NegotiateContext {
+  /**
+   * One leg: null first, then the Base64 token of each server challenge (or final token).
+   * Steps do not queue: a second one while one runs rejects, as does a step after done, after
+   * close(), after a failed leg, or with text that is not Base64. Failures are PlatformErrors.
+   */
+  step(challenge: string | null): Promise<NegotiateStep>;
+  /** Releases the credentials and the context; a step running now still settles. */
+  close(): void;
+}
+
+export interface SpnOptions {
+  /** Take the resolver's canonical name of the host (default true); IP literals never are. */
+  canonicalize?: boolean;
+}
+
+export interface NegotiateProxyOptions {
+  method?: string;
+  headers?: Record<string, string>;
+  body?: string | Uint8Array;
+  /** Trusted certificates for an https target, as for tls.connect. */
+  ca?: string | Uint8Array | Array<string | Uint8Array>;
+  /** The proxy's service principal name; by default spnForProxy(proxyUrl). */
+  spn?: string;
+  username?: string;
+  password?: string;
+  domain?: string;
+}
+
+export interface NegotiateProxyAnswer {
+  statusCode: number;
+  headers: Record<string, string | string[] | undefined>;
+  /** A Buffer. */
+  body: Uint8Array;
+  /** Whether the security package reported the exchange complete. */
+  done: boolean;
+  /** Whether the proxy sent a final token on its 2xx and the package verified it. */
+  mutual: boolean;
+}
+
 export type PacStatus = 'noPacFile' | 'proxied' | 'pacFileNoProxy' | 'error';
 
 /** The proxy server the user's settings give for an absolute URL, or null when it goes direct. */
@@ -85,3 +133,14 @@ export function serverForUrl(rules: string, url: string | URL): ServerForUrl;
 export function matchesBypassList(list: string, url: string): boolean;
 /** Whether a no_proxy list, as curl reads it, sends the URL direct. Throws on bad arguments. */
 export function matchesNoProxy(list: string, url: string): boolean;
+
+/** A Negotiate conversation that asks for mutual authentication; does no I/O until its first step. */
+export function createNegotiateContext(options: NegotiateOptions): NegotiateContext;
+/** "HTTP/<host>" for a proxy URL or host; rejects with a PlatformError when the lookup fails. */
+export function spnForProxy(hostOrUrl: string | URL, options?: SpnOptions): Promise<string>;
+/** One request through a proxy that demands Negotiate, the whole conversation on one connection. */
+export function requestThroughNegotiateProxy(
+  proxyUrl: string | URL,
+  targetUrl: string | URL,
+  options?: NegotiateProxyOptions,
+): Promise<NegotiateProxyAnswer>;

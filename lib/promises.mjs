@@ -3,6 +3,7 @@ import promises from './promises.js';
 
 export const {
   proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
-  proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy, watchProxySettings,
+  proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
 } = promises;
 export default promises;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "negotiate/security_leg.h"
 #include "negotiate/token_encoding.h"
 #include "platform/platform.h"
 #include "platform/secret_wipe.h"
@@ -15,14 +16,7 @@ namespace {
 
 using platform::SecurityStatus;
 
-constexpr char kPackage[] = "Negotiate";
-constexpr size_t kTokenBufferSize = 12000;
-
 constexpr char kQueueError[] = "Error creating worker thread";
-constexpr char kAcquireError[] = "Error acquiring security credentials handle ";
-constexpr char kAllocationError[] = "Could not allocate memory for return data";
-constexpr char kInitializeError[] = "Error initializing security context ";
-constexpr char kEncodingError[] = "Error encoding the security token as Base64";
 constexpr char kUnknownError[] = "Unknown exception trying to get negotiation token";
 
 NegotiateResponse Failure(std::string error) {
@@ -31,33 +25,15 @@ NegotiateResponse Failure(std::string error) {
   return response;
 }
 
-// Statuses are written as signed decimals, so failures show a minus sign.
 NegotiateResponse StatusFailure(const char* prefix, SecurityStatus status) {
-  return Failure(prefix + std::to_string(status) + "\n");
-}
-
-bool NeedsCompletion(SecurityStatus status) {
-  return status == platform::kSecICompleteNeeded || status == platform::kSecICompleteAndContinue;
-}
-
-bool ExpectsFurtherLeg(SecurityStatus status) {
-  return status == platform::kSecIContinueNeeded || status == platform::kSecICompleteAndContinue;
-}
-
-// Credentials come from the identity when a username is given, else from the signed-in user.
-platform::CredentialsResult AcquireCredentials(platform::Sspi& sspi,
-                                               const NegotiateRequest& request) {
-  if (request.username.empty()) {
-    return sspi.AcquireCredentialsHandle(kPackage, platform::kCredentialUseOutbound, nullptr);
-  }
-  const platform::AuthIdentity identity{request.username, request.domain, request.password};
-  return sspi.AcquireCredentialsHandle(kPackage, platform::kCredentialUseOutbound, &identity);
+  return Failure(StatusText(prefix, status));
 }
 
 // The handles are released when they leave scope, whichever way this returns.
 NegotiateResponse GenerateToken(std::unique_ptr<NegotiateRequest> request) {
   platform::Services& system = platform::System();
-  const platform::CredentialsResult credentials = AcquireCredentials(system.sspi, *request);
+  const platform::CredentialsResult credentials = AcquireNegotiateCredentials(
+      system.sspi, request->username, request->domain, request->password);
   const std::string spn = std::move(request->spn);
   request.reset();  // Nothing needs the password any more: its destructor wipes it.
   if (credentials.status < 0) {

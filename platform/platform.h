@@ -7,6 +7,7 @@
 #include "platform/diagnostics.h"
 #include "platform/events.h"
 #include "platform/language.h"
+#include "platform/name_lookup.h"
 #include "platform/registry.h"
 #include "platform/registry_watch.h"
 #include "platform/sspi.h"
@@ -33,6 +34,7 @@ struct Services {
   Sspi& sspi;
   BinaryToString& binary_to_string;
   WorkQueue& work_queue;
+  NameLookup& name_lookup;
 };
 
 // Supplied by exactly one backend folder (win32/, linux/ or fake/): the build links one of them.

@@ -64,6 +64,10 @@ class ScopedResource {
     return &value_;
   }
 
+  // For a call that reads the resource and may replace it in place (a security context that
+  // the next leg continues): the owned value's address, nothing freed.
+  T* in_out() { return &value_; }
+
  private:
   bool IsValid(const T& value) const {
     if constexpr (scoped_resource_detail::HasIsValid<Traits, T>::value) {

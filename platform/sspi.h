@@ -24,8 +24,9 @@ inline constexpr SecurityStatus kSecENoCredentials = static_cast<int32_t>(0x8009
 inline constexpr SecurityStatus kSecENoAuthenticatingAuthority = static_cast<int32_t>(0x80090311);
 inline constexpr SecurityStatus kSecEBufferTooSmall = static_cast<int32_t>(0x80090321);
 
-// SECPKG_CRED_OUTBOUND and ISC_REQ_CONFIDENTIALITY.
+// SECPKG_CRED_OUTBOUND, ISC_REQ_MUTUAL_AUTH and ISC_REQ_CONFIDENTIALITY.
 inline constexpr uint32_t kCredentialUseOutbound = 2;
+inline constexpr uint32_t kContextRequestMutualAuth = 0x2;
 inline constexpr uint32_t kContextRequestConfidentiality = 0x10;
 
 // An explicit identity (SEC_WINNT_AUTH_IDENTITY) in UTF-8; the backend converts it to the form
@@ -84,6 +85,16 @@ class Sspi {
                                                   const std::string& target_name,
                                                   uint32_t context_requirements,
                                                   std::vector<uint8_t>& token) = 0;
+
+  // InitializeSecurityContext for a later leg: the context a first leg made, the server's token
+  // as input, native data representation. The context stays valid after a failure only as far
+  // as it can still be released.
+  virtual SecurityStatus ContinueSecurityContext(SecurityHandle& credentials,
+                                                 SecurityHandle& context,
+                                                 const std::string& target_name,
+                                                 uint32_t context_requirements,
+                                                 const std::vector<uint8_t>& input,
+                                                 std::vector<uint8_t>& token) = 0;
 
   // CompleteAuthToken on the token that InitializeSecurityContext left.
   virtual SecurityStatus CompleteAuthToken(SecurityHandle& context,

@@ -15,9 +15,8 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
   const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
   assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
   assert.ok(Object.isFrozen(value));
-  assert.deepEqual(Object.keys(value), [
-    'systemCertificates', 'proxyConfiguration', 'resolveProxy', 'subscribeToProxySettings', 'unsubscribeFromProxySettings',
-  ]);
+  assert.deepEqual(Object.keys(value), ['systemCertificates', 'proxyConfiguration', 'resolveProxy', 'negotiateContext',
+    'canonicalName', 'subscribeToProxySettings', 'unsubscribeFromProxySettings']);
 });
 
 test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {

@@ -22,7 +22,7 @@ Services& System() {
                            fake.winhttp,        fake.registry,
                            fake.language,       fake.certificate_stores,
                            fake.negotiate,      fake.negotiate,
-                           fake.negotiate};
+                           fake.negotiate,      fake.name_lookup};
   return services;
 }
 

@@ -33,6 +33,16 @@ void RecordWipe(const void* storage, size_t bytes) {
   ledger.wipes.push_back({reinterpret_cast<uintptr_t>(storage), bytes, zeroed});
 }
 
+// A recognisable token: the NTLM signature, then bytes counting up.
+void FillToken(std::vector<uint8_t>& token, size_t length) {
+  static constexpr char kSignature[] = "NTLMSSP";
+  token.resize(length);
+  for (size_t i = 0; i < token.size(); ++i) {
+    token[i] =
+        i < sizeof kSignature ? static_cast<uint8_t>(kSignature[i]) : static_cast<uint8_t>(i);
+  }
+}
+
 }  // namespace
 
 // Counts itself in and out of the fake's open handles.
@@ -177,14 +187,24 @@ ContextResult FakeNegotiate::InitializeSecurityContext(SecurityHandle& /*credent
   if (script.initialize_status < 0) {
     return {script.initialize_status, nullptr};
   }
-  // A recognisable token: the NTLM signature, then bytes counting up.
-  static constexpr char kSignature[] = "NTLMSSP";
-  token.resize(script.token_length);
-  for (size_t i = 0; i < token.size(); ++i) {
-    token[i] =
-        i < sizeof kSignature ? static_cast<uint8_t>(kSignature[i]) : static_cast<uint8_t>(i);
-  }
+  FillToken(token, script.token_length);
   return {script.initialize_status, std::make_unique<Handle>(*this)};
+}
+
+SecurityStatus FakeNegotiate::ContinueSecurityContext(
+    SecurityHandle& /*credentials*/, SecurityHandle& /*context*/, const std::string& target_name,
+    uint32_t context_requirements, const std::vector<uint8_t>& input, std::vector<uint8_t>& token) {
+  Record({"ContinueSecurityContext", target_name + "|" + std::string(input.begin(), input.end()),
+          context_requirements, false, token.size()});
+  ThrowIfScripted(ThrowPoint::kContinue);
+  const NegotiateScript script = Script();
+  if (script.continue_token_length > token.size()) {
+    return kSecEBufferTooSmall;
+  }
+  if (script.continue_status >= 0) {
+    FillToken(token, script.continue_token_length);
+  }
+  return script.continue_status;
 }
 
 SecurityStatus FakeNegotiate::CompleteAuthToken(SecurityHandle& /*context*/,

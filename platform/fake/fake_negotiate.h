@@ -15,7 +15,7 @@
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
 // Where a scripted exception is thrown from.
-enum class ThrowPoint { kNowhere, kAcquire, kInitialize, kComplete, kEncode };
+enum class ThrowPoint { kNowhere, kAcquire, kInitialize, kContinue, kComplete, kEncode };
 
 // What the next requests meet; the script holds until it is changed or reset.
 struct NegotiateScript {
@@ -26,6 +26,9 @@ struct NegotiateScript {
   // does when the caller's buffer is too small.
   SecurityStatus initialize_status = kSecIContinueNeeded;
   uint32_t token_length = 40;
+  // A later leg's status, and the length of the token it leaves (a final leg often leaves none).
+  SecurityStatus continue_status = kSecEOk;
+  uint32_t continue_token_length = 0;
   SecurityStatus complete_status = kSecEOk;
   bool measure_fails = false;              // The encoder's first call fails.
   bool encode_fails = false;               // The encoder's second call fails.
@@ -37,7 +40,9 @@ struct NegotiateScript {
 // One call that reached the fake, with what the subsystem passed.
 struct NegotiateCall {
   std::string operation;
-  std::string text;  // Package, target name, or for an identity "user|domain|password".
+  // Package, target name (for a later leg with the input token's bytes after a "|"), or for an
+  // identity "user|domain|password".
+  std::string text;
   uint32_t flags = 0;
   bool with_identity = false;
   size_t buffer_size = 0;
@@ -77,6 +82,11 @@ class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue
                                           const std::string& target_name,
                                           uint32_t context_requirements,
                                           std::vector<uint8_t>& token) override;
+  SecurityStatus ContinueSecurityContext(SecurityHandle& credentials, SecurityHandle& context,
+                                         const std::string& target_name,
+                                         uint32_t context_requirements,
+                                         const std::vector<uint8_t>& input,
+                                         std::vector<uint8_t>& token) override;
   SecurityStatus CompleteAuthToken(SecurityHandle& context, std::vector<uint8_t>& token) override;
   bool CryptBinaryToString(const uint8_t* bytes, uint32_t byte_count, uint32_t flags, char* text,
                            uint32_t* length) override;

@@ -26,6 +26,7 @@ void FakePlatform::Reset() {
   language.Set(0x0409, 0x0409);  // English (United States)
   certificate_stores.Reset();
   negotiate.Reset();
+  name_lookup.Reset();
 }
 
 FakeLedger FakePlatform::Ledger() {

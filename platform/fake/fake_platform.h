@@ -8,6 +8,7 @@
 #include "platform/fake/fake_diagnostics.h"
 #include "platform/fake/fake_events.h"
 #include "platform/fake/fake_language.h"
+#include "platform/fake/fake_name_lookup.h"
 #include "platform/fake/fake_negotiate.h"
 #include "platform/fake/fake_registry.h"
 #include "platform/fake/fake_registry_watch.h"
@@ -51,6 +52,7 @@ struct FakePlatform {
   FakeLanguage language;
   FakeCertificateStores certificate_stores;
   FakeNegotiate negotiate;
+  FakeNameLookup name_lookup;
 };
 
 // The one fake of the process, the same object that platform::System() hands out.

@@ -10,6 +10,7 @@
 #include "platform/posix/environment_capture.h"
 #include "platform/posix/environment_registry.h"
 #include "platform/posix/environment_winhttp.h"
+#include "platform/posix/getaddrinfo_name_lookup.h"
 #include "platform/posix/locale_environment.h"
 #include "platform/posix/quiet_registry_watch.h"
 #include "platform/posix/stream_diagnostics.h"
@@ -34,6 +35,7 @@ struct LinuxBackends {
   linux_backend::GssapiSspi sspi;
   portable::Base64Lines binary_to_string;
   portable::WorkerPool work_queue;
+  posix::GetaddrinfoNameLookup name_lookup;
   linux_backend::ExitGuard exit_guard{work_queue};
 };
 
@@ -48,7 +50,7 @@ Services& System() {
                            backend.winhttp,        backend.registry,
                            backend.language,       backend.certificate_stores,
                            backend.sspi,           backend.binary_to_string,
-                           backend.work_queue};
+                           backend.work_queue,     backend.name_lookup};
   return services;
 }
 

@@ -75,6 +75,54 @@ GssName ImportName(const std::string& text, gss_OID type, uint32_t& major, uint3
   return name;
 }
 
+OM_uint32 GssFlags(uint32_t context_requirements) {
+  OM_uint32 flags = 0;
+  if ((context_requirements & kContextRequestConfidentiality) != 0) flags |= GSS_C_CONF_FLAG;
+  if ((context_requirements & kContextRequestMutualAuth) != 0) flags |= GSS_C_MUTUAL_FLAG;
+  return flags;
+}
+
+// One gss_init_sec_context call, first (`input` null, `context` empty) or later (the context the
+// first made, continued in place), with the output copied into the caller's buffer as an SSPI
+// package would fill it.
+SecurityStatus InitializeLeg(GssCredentials& credentials, gss_ctx_id_t* context,
+                             const std::string& target_name, uint32_t context_requirements,
+                             const std::vector<uint8_t>* input, std::vector<uint8_t>& token) {
+  const GssTargetName target = TargetNameFromSpn(target_name);
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  const GssName name = ImportName(
+      target.text,
+      target.kerberos_principal ? Gss().krb5_nt_principal_name : Gss().nt_hostbased_service, major,
+      minor);
+  if (GSS_ERROR(major)) {
+    return SecurityStatusFromGss(major, minor);
+  }
+  gss_buffer_desc input_buffer{0, nullptr};
+  if (input != nullptr) {
+    input_buffer = {input->size(), const_cast<uint8_t*>(input->data())};
+  }
+  GssBuffer output;
+  OM_uint32 minor_status = 0;
+  major = Gss().init_sec_context(&minor_status, credentials.resource.get(), context, name.get(),
+                                 &spnego_oid, GssFlags(context_requirements), GSS_C_INDEFINITE,
+                                 GSS_C_NO_CHANNEL_BINDINGS,
+                                 input != nullptr ? &input_buffer : GSS_C_NO_BUFFER, nullptr,
+                                 output.receive(), nullptr, nullptr);
+  if (GSS_ERROR(major)) {
+    return SecurityStatusFromGss(major, minor_status);
+  }
+  // Like an SSPI package, refuse a token that does not fit the caller's buffer.
+  if (output.get().length > token.size()) {
+    return kSecEBufferTooSmall;
+  }
+  if (output.get().length > 0) {
+    std::memcpy(token.data(), output.get().value, output.get().length);
+  }
+  token.resize(output.get().length);
+  return SecurityStatusFromGss(major, minor_status);
+}
+
 }  // namespace
 
 CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& package,
@@ -125,37 +173,22 @@ ContextResult GssapiSspi::InitializeSecurityContext(SecurityHandle& credentials,
                                                     const std::string& target_name,
                                                     uint32_t context_requirements,
                                                     std::vector<uint8_t>& token) {
-  const GssTargetName target = TargetNameFromSpn(target_name);
-  uint32_t major = 0;
-  uint32_t minor = 0;
-  const GssName name = ImportName(
-      target.text,
-      target.kerberos_principal ? Gss().krb5_nt_principal_name : Gss().nt_hostbased_service, major,
-      minor);
-  if (GSS_ERROR(major)) {
-    return {SecurityStatusFromGss(major, minor), nullptr};
-  }
-  const OM_uint32 flags =
-      (context_requirements & kContextRequestConfidentiality) != 0 ? GSS_C_CONF_FLAG : 0;
   auto handle = std::make_unique<GssContext>();
-  GssBuffer output;
-  OM_uint32 minor_status = 0;
-  major = Gss().init_sec_context(
-      &minor_status, static_cast<GssCredentials&>(credentials).resource.get(),
-      handle->resource.receive(), name.get(), &spnego_oid, flags, GSS_C_INDEFINITE,
-      GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, output.receive(), nullptr, nullptr);
-  if (GSS_ERROR(major)) {
-    return {SecurityStatusFromGss(major, minor_status), nullptr};
+  const SecurityStatus status =
+      InitializeLeg(static_cast<GssCredentials&>(credentials), handle->resource.receive(),
+                    target_name, context_requirements, nullptr, token);
+  if (status < 0) {
+    return {status, nullptr};
   }
-  // Like an SSPI package, refuse a token that does not fit the caller's buffer.
-  if (output.get().length > token.size()) {
-    return {kSecEBufferTooSmall, nullptr};
-  }
-  if (output.get().length > 0) {
-    std::memcpy(token.data(), output.get().value, output.get().length);
-  }
-  token.resize(output.get().length);
-  return {SecurityStatusFromGss(major, minor_status), std::move(handle)};
+  return {status, std::move(handle)};
+}
+
+SecurityStatus GssapiSspi::ContinueSecurityContext(
+    SecurityHandle& credentials, SecurityHandle& context, const std::string& target_name,
+    uint32_t context_requirements, const std::vector<uint8_t>& input, std::vector<uint8_t>& token) {
+  return InitializeLeg(static_cast<GssCredentials&>(credentials),
+                       static_cast<GssContext&>(context).resource.in_out(), target_name,
+                       context_requirements, &input, token);
 }
 
 SecurityStatus GssapiSspi::CompleteAuthToken(SecurityHandle& /*context*/,

@@ -5,7 +5,7 @@
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 // The "Negotiate" package over GSSAPI's SPNEGO mechanism (MIT Kerberos). Names and results are
-// translated by gss_translation.h; only the first leg is ever made.
+// translated by gss_translation.h; the context is kept between legs.
 class GssapiSspi final : public Sspi {
  public:
   CredentialsResult AcquireCredentialsHandle(const std::string& package, uint32_t credential_use,
@@ -15,6 +15,11 @@ class GssapiSspi final : public Sspi {
                                           const std::string& target_name,
                                           uint32_t context_requirements,
                                           std::vector<uint8_t>& token) override;
+  SecurityStatus ContinueSecurityContext(SecurityHandle& credentials, SecurityHandle& context,
+                                         const std::string& target_name,
+                                         uint32_t context_requirements,
+                                         const std::vector<uint8_t>& input,
+                                         std::vector<uint8_t>& token) override;
   // GSSAPI tokens need no completion step: nothing to do.
   SecurityStatus CompleteAuthToken(SecurityHandle& context, std::vector<uint8_t>& token) override;
 };

@@ -10,6 +10,7 @@
 #include "platform/win32/stream_diagnostics.h"
 #include "platform/win32/thread_pool_work_queue.h"
 #include "platform/win32/winhttp.h"
+#include "platform/win32/winsock_name_lookup.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
 
@@ -27,10 +28,11 @@ Services& System() {
   static win32::Secur32Sspi sspi;
   static win32::Crypt32BinaryToString binary_to_string;
   static win32::ThreadPoolWorkQueue work_queue;
+  static win32::WinsockNameLookup name_lookup;
   static Services services{
       diagnostics,    events,           registry_watch, address_change, threads,
       caller_context, winhttp,          registry,       language,       certificate_stores,
-      sspi,           binary_to_string, work_queue};
+      sspi,           binary_to_string, work_queue,     name_lookup};
   return services;
 }
 

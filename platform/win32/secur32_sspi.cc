@@ -82,10 +82,15 @@ class WideIdentity {
 };
 
 struct TokenDescription {
-  explicit TokenDescription(std::vector<uint8_t>& token) {
-    buffer.cbBuffer = static_cast<unsigned long>(token.size());
+  explicit TokenDescription(std::vector<uint8_t>& token)
+      : TokenDescription(token.data(), token.size()) {}
+  // An input token: the package reads it and writes nothing back.
+  explicit TokenDescription(const std::vector<uint8_t>& token)
+      : TokenDescription(const_cast<uint8_t*>(token.data()), token.size()) {}
+  TokenDescription(uint8_t* bytes, size_t size) {
+    buffer.cbBuffer = static_cast<unsigned long>(size);
     buffer.BufferType = SECBUFFER_TOKEN;
-    buffer.pvBuffer = token.data();
+    buffer.pvBuffer = bytes;
     description.ulVersion = SECBUFFER_VERSION;
     description.cBuffers = 1;
     description.pBuffers = &buffer;
@@ -153,6 +158,29 @@ ContextResult Secur32Sspi::InitializeSecurityContext(SecurityHandle& credentials
   }
   ShrinkToToken(token, output.buffer.cbBuffer);
   return {status, Own<Context>(context, secur32_)};
+}
+
+SecurityStatus Secur32Sspi::ContinueSecurityContext(
+    SecurityHandle& credentials, SecurityHandle& context, const std::string& target_name,
+    uint32_t context_requirements, const std::vector<uint8_t>& input, std::vector<uint8_t>& token) {
+  if (input.size() > ULONG_MAX) {
+    return SEC_E_INVALID_TOKEN;
+  }
+  std::wstring target = Utf8ToWide(target_name);
+  TokenDescription server_token(input);
+  TokenDescription output(token);
+  CredHandle credentials_handle = static_cast<Credentials&>(credentials).resource.get();
+  CtxtHandle* handle = static_cast<Context&>(context).resource.in_out();
+  unsigned long attributes = 0;
+  TimeStamp expiry{};
+  // The same handle in and out: the package updates the context in place.
+  const SECURITY_STATUS status = secur32_.initialize_security_context(
+      &credentials_handle, handle, target.data(), context_requirements, 0, SECURITY_NATIVE_DREP,
+      &server_token.description, 0, handle, &output.description, &attributes, &expiry);
+  if (status >= 0) {
+    ShrinkToToken(token, output.buffer.cbBuffer);
+  }
+  return status;
 }
 
 SecurityStatus Secur32Sspi::CompleteAuthToken(SecurityHandle& context,

@@ -24,6 +24,11 @@ class Secur32Sspi final : public Sspi {
                                           const std::string& target_name,
                                           uint32_t context_requirements,
                                           std::vector<uint8_t>& token) override;
+  SecurityStatus ContinueSecurityContext(SecurityHandle& credentials, SecurityHandle& context,
+                                         const std::string& target_name,
+                                         uint32_t context_requirements,
+                                         const std::vector<uint8_t>& input,
+                                         std::vector<uint8_t>& token) override;
   SecurityStatus CompleteAuthToken(SecurityHandle& context, std::vector<uint8_t>& token) override;
 
  private:

@@ -22,7 +22,8 @@ const NINE = ['GetOSLocale', 'StartListeningForProxySettingsChanges', 'StopListe
   'GenerateNegotiateToken', 'ProxiesForURL', 'LocalhostProxied', 'SystemRootCA', 'PacProxyStatus',
   'GetServerURLFromRules'];
 const PROMISES = ['proxyForUrl', 'localhostProxied', 'pacStatus', 'osLocale', 'negotiateToken', 'systemCertificates',
-  'serverForUrl', 'proxyConfiguration', 'resolveProxy', 'matchesBypassList', 'matchesNoProxy', 'watchProxySettings'];
+  'serverForUrl', 'proxyConfiguration', 'resolveProxy', 'matchesBypassList', 'matchesNoProxy',
+  'createNegotiateContext', 'spnForProxy', 'requestThroughNegotiateProxy', 'watchProxySettings'];
 
 test('import: named exports of both entries are the CommonJS bindings', () => {
   const seen = esm(`

@@ -54,6 +54,25 @@ async function main() {
   );
   expect(/^(token \d+ (true|false)|error (number|undefined))$/.test(outcome), 'negotiateToken');
 
+  /** @type {promises.NegotiateContext} */
+  const context = promises.createNegotiateContext({ spn: await promises.spnForProxy('127.0.0.1:3128') });
+  const stepped = await context.step(null).then(
+    ({ token, done }) => `token ${typeof token} ${done}`,
+    /** @param {promises.PlatformError} error */
+    (error) => `error ${typeof error.status}`,
+  );
+  context.close();
+  expect(/^(token string (true|false)|error (number|undefined))$/.test(stepped), 'createNegotiateContext');
+  const spn = await promises.spnForProxy(new URL('http://localhost:3128/'), { canonicalize: false });
+  expect(spn === 'HTTP/localhost', 'spnForProxy');
+  // Nothing listens on port 9 of the loopback address: the connection is refused.
+  const unreachable = await promises.requestThroughNegotiateProxy('http://127.0.0.1:9', 'http://h.example/',
+    { spn: 'HTTP/localhost' }).then(
+    /** @param {promises.NegotiateProxyAnswer} answer */
+    (answer) => `answer ${answer.statusCode} ${answer.mutual}`,
+    (/** @type {any} */ error) => `error ${typeof error.message}`,
+  );
+  expect(/^(answer \d+ (true|false)|error string)$/.test(unreachable), 'requestThroughNegotiateProxy');
   /** @type {promises.ProxySettingsWatcher} */
   const watcher = promises.watchProxySettings(() => {}, {
     onError: (error) => expect(typeof error.message === 'string', 'watchProxySettings onError'),

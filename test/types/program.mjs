@@ -3,7 +3,8 @@
 // module entries' named and default exports, used as their declared types.
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
 import promises, {
-  matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates, watchProxySettings,
+  matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
 } from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
@@ -33,6 +34,13 @@ expect(intranet && !matchesNoProxy('.corp', 'http://example.com/'), 'bypass matc
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');
 
+expect(await spnForProxy('10.0.0.1:8080') === 'HTTP/10.0.0.1', 'spnForProxy');
+const context = createNegotiateContext({ spn: 'HTTP/localhost' });
+context.close();
+// @ts-expect-error a challenge is Base64 text or null
+const closed = await context.step(42).catch((/** @type {any} */ error) => error.code);
+expect(closed === 'ERR_INVALID_ARG_TYPE', 'NegotiateContext.step argument');
+expect(typeof requestThroughNegotiateProxy === 'function' && promises.spnForProxy === spnForProxy, 'named exports');
 const watcher = watchProxySettings(() => {}, { onError: (error) => console.error(error.status) });
 watcher.close();
 expect(promises.watchProxySettings === watchProxySettings, 'watchProxySettings');

@@ -14,6 +14,8 @@ constexpr AdditionRow kAdditions[] = {
     {"systemCertificates", SystemCertificatesInBackground},
     {"proxyConfiguration", ProxyConfigurationInBackground},
     {"resolveProxy", ResolveProxyInBackground},
+    {"negotiateContext", NegotiateContextInBackground},
+    {"canonicalName", CanonicalNameInBackground},
     {"subscribeToProxySettings", SubscribeToProxySettings},
     {"unsubscribeFromProxySettings", UnsubscribeFromProxySettings},
 };

@@ -25,6 +25,15 @@ Napi::Value ProxyConfigurationInBackground(const Napi::CallbackInfo& info);
 // bypass list still to apply, worked out on a pool thread.
 Napi::Value ResolveProxyInBackground(const Napi::CallbackInfo& info);
 
+// negotiateContext({spn, username, password, domain}): {step, close} over one Negotiate
+// conversation. step(challenge: Uint8Array | null) is a promise of {error, token, done}, each
+// leg on a pool thread; close() releases the credentials and the context.
+Napi::Value NegotiateContextInBackground(const Napi::CallbackInfo& info);
+
+// canonicalName(host: string): a promise of {name} (the resolver's canonical name) or {error},
+// looked up on a pool thread.
+Napi::Value CanonicalNameInBackground(const Napi::CallbackInfo& info);
+
 // subscribeToProxySettings(deliver: (text: string) => void): a subscription number. Every
 // message of the one change listener reaches every subscription's `deliver` on its own
 // environment's JavaScript thread; the first subscription of the process starts the listener.

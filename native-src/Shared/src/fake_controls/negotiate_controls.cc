@@ -3,6 +3,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "native-src/Shared/src/fake_controls/fake_controls.h"
 #include "platform/fake/fake_platform.h"
@@ -21,6 +22,7 @@ bool ReadThrowPoint(const std::string& name, ThrowPoint& point) {
       {"", ThrowPoint::kNowhere},
       {"acquire", ThrowPoint::kAcquire},
       {"initialize", ThrowPoint::kInitialize},
+      {"continue", ThrowPoint::kContinue},
       {"complete", ThrowPoint::kComplete},
       {"encode", ThrowPoint::kEncode},
   };
@@ -34,8 +36,9 @@ bool ReadThrowPoint(const std::string& name, ThrowPoint& point) {
 }
 
 // setNegotiateScript({queueFails, acquireStatus, allocationFails, initializeStatus, tokenLength,
-// completeStatus, measureFails, encodeFails, encodeOverreports, encodeWithoutTerminator,
-// throwAt}): the script for the requests that follow; missing fields take their defaults.
+// continueStatus, continueTokenLength, completeStatus, measureFails, encodeFails,
+// encodeOverreports, encodeWithoutTerminator, throwAt}): the script for the requests that follow;
+// missing fields take their defaults.
 Napi::Value SetNegotiateScript(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (!info[0].IsObject()) {
@@ -58,6 +61,8 @@ Napi::Value SetNegotiateScript(const Napi::CallbackInfo& info) {
   flag("allocationFails", script.allocation_fails);
   number("initializeStatus", script.initialize_status);
   number("tokenLength", script.token_length);
+  number("continueStatus", script.continue_status);
+  number("continueTokenLength", script.continue_token_length);
   number("completeStatus", script.complete_status);
   flag("measureFails", script.measure_fails);
   flag("encodeFails", script.encode_fails);
@@ -129,6 +134,33 @@ Napi::Value PendingNegotiateWork(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), Negotiate().PendingWork());
 }
 
+// setCanonicalName(host, {status, name}): the resolver's answer for that host from now on;
+// takeLookedUpHosts(): the hosts asked for since the last take.
+Napi::Value SetCanonicalName(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (!info[0].IsString() || !info[1].IsObject()) {
+    Napi::TypeError::New(env, "setCanonicalName expects a host and an answer")
+        .ThrowAsJavaScriptException();
+    return env.Undefined();
+  }
+  const Napi::Object answer = info[1].As<Napi::Object>();
+  platform::CanonicalNameResult result;
+  if (answer.Has("status")) result.status = answer.Get("status").ToNumber().Int32Value();
+  if (answer.Has("name")) result.name = answer.Get("name").ToString().Utf8Value();
+  if (!env.IsExceptionPending()) {
+    platform::fake::Fake().name_lookup.Script(info[0].As<Napi::String>().Utf8Value(), result);
+  }
+  return env.Undefined();
+}
+
+Napi::Value TakeLookedUpHosts(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  const std::vector<std::string> hosts = platform::fake::Fake().name_lookup.TakeHosts();
+  Napi::Array result = Napi::Array::New(env, hosts.size());
+  for (uint32_t i = 0; i < hosts.size(); ++i) result.Set(i, hosts[i]);
+  return result;
+}
+
 }  // namespace
 
 void AddNegotiateControls(Napi::Env env, Napi::Object controls) {
@@ -138,6 +170,8 @@ void AddNegotiateControls(Napi::Env env, Napi::Object controls) {
   controls.Set("holdNegotiateWork", Napi::Function::New(env, HoldNegotiateWork));
   controls.Set("releaseNegotiateWork", Napi::Function::New(env, ReleaseNegotiateWork));
   controls.Set("pendingNegotiateWork", Napi::Function::New(env, PendingNegotiateWork));
+  controls.Set("setCanonicalName", Napi::Function::New(env, SetCanonicalName));
+  controls.Set("takeLookedUpHosts", Napi::Function::New(env, TakeLookedUpHosts));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls

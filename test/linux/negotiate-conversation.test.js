@@ -1,0 +1,138 @@
+'use strict';
+
+// The Negotiate context and the proxy helper against real peers on 127.0.0.1: squid demanding
+// Kerberos Negotiate (curl proves it first in negotiate-proxy-peers.test.js) and a mutual
+// authentication acceptor. Each conversation runs in a child process with the realm's Kerberos
+// environment.
+const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFile } = require('node:child_process');
+const os = require('node:os');
+const path = require('node:path');
+const { startRealm, missingPrograms } = require('../helpers/kerberos-realm');
+const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
+const { startAcceptor, missingGssapiBindings } = require('../helpers/gss-acceptor');
+
+const FIXTURE = path.join(__dirname, '..', 'fixtures', 'negotiate-conversation.js');
+const missingKerberos = missingPrograms();
+const noRealm = missingKerberos.length ? `Kerberos packages absent (${missingKerberos.join(', ')})` : false;
+const noSquid = missingSquid().length ? `squid is not installed (${missingSquid().join(', ')})` : false;
+
+// SEC_E_LOGON_DENIED and SEC_E_NO_CREDENTIALS (no such service in the realm), as the package reports them.
+const LOGON_DENIED = 0x8009030C | 0;
+const NO_CREDENTIALS = 0x8009030E | 0;
+
+// Asynchronous, as squid's origins answer from this process. Resolves with the parsed answer
+// and the child's whole output, which the tests search for the password.
+function converse(realm, request, env = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, [FIXTURE, JSON.stringify(request)], {
+      env: { ...process.env, ...realm.env, ...env, PROXY_RESOLVER_ADDON: '' }, encoding: 'utf8', timeout: 30000,
+    }, (error, stdout, stderr) => {
+      if (error) reject(new Error(`${error.message}\n${stderr}`));
+      else resolve({ answer: JSON.parse(stdout), output: stdout + stderr });
+    });
+  });
+}
+
+function usingRealm() {
+  const state = {};
+  before(async () => {
+    state.realm = await startRealm();
+    state.emptyCache = `FILE:${path.join(os.tmpdir(), `proxy-resolver-no-ticket-${process.pid}`)}`;
+  });
+  after(() => state.realm?.close());
+  return state;
+}
+
+describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', { skip: noRealm || noSquid }, () => {
+  const state = usingRealm();
+  before(async () => {
+    state.origins = await startOrigins();
+    state.proxy = await startSquid(state.realm);
+  });
+  after(async () => {
+    await state.proxy?.close();
+    await state.origins?.close();
+  });
+
+  const through = (targetUrl, extra = {}, env = {}) => converse(state.realm,
+    { mode: 'proxy', proxyUrl: state.proxy.url, targetUrl, ca: state.origins.ca, ...extra }, env);
+  const principal = () => `${state.realm.user}@${state.realm.realm}`;
+
+  test('fetches a plain and an https origin; squid logs the principal', async (t) => {
+    t.diagnostic(`squid ${state.proxy.version}`);
+    // With explicit credentials: no ticket in the cache, the password goes to the package.
+    const credentials = { username: state.realm.user, password: state.realm.password };
+    for (const [label, url, body, method, extra, env] of [
+      ['plain HTTP, cached ticket', state.origins.httpUrl, 'plain origin: GET /plain', 'GET', {}, {}],
+      ['HTTPS through CONNECT, cached ticket', state.origins.httpsUrl, 'secure origin: GET /secure', 'CONNECT', {}, {}],
+      ['plain HTTP, password', state.origins.httpUrl, 'plain origin: GET /plain', 'GET', credentials,
+        { KRB5CCNAME: state.emptyCache }],
+      ['HTTPS through CONNECT, password', state.origins.httpsUrl, 'secure origin: GET /secure', 'CONNECT',
+        credentials, { KRB5CCNAME: state.emptyCache }],
+    ]) {
+      if (!extra.username) state.realm.kinit();
+      const logged = state.proxy.accessLog().length;
+      const { answer, output } = await through(url, extra, env);
+      assert.equal(answer.statusCode, 200, `${label}: ${JSON.stringify(answer)}`);
+      assert.equal(answer.body, body, label);
+      // squid's 200 carries no final token: the package has not reported completion, and nothing
+      // was verified.
+      assert.deepEqual([answer.done, answer.mutual], [false, false], label);
+      assert.ok(!output.includes(state.realm.password), `${label}: the password in the output`);
+      const lines = state.proxy.accessLog().slice(logged);
+      assert.ok(lines.some((line) => line.includes(` ${method} `) && line.includes(` ${principal()} `)),
+        `${label}: no ${method} by ${principal()} in\n${lines.join('\n')}`);
+      t.diagnostic(`${label}: 200 in ${answer.milliseconds} ms`);
+    }
+  });
+
+  test('a wrong password and an unknown service fail with the package\'s errors', async () => {
+    const wrongPassword = await through(state.origins.httpUrl,
+      { username: state.realm.user, password: 'not the password' }, { KRB5CCNAME: state.emptyCache });
+    assert.deepEqual(wrongPassword.answer,
+      { error: `Error acquiring security credentials handle ${LOGON_DENIED}`, status: LOGON_DENIED });
+    assert.ok(!wrongPassword.output.includes('not the password'));
+
+    state.realm.kinit();
+    const unknownService = await through(state.origins.httpUrl, { spn: 'HTTP/unknown.localhost' });
+    assert.deepEqual(unknownService.answer,
+      { error: `Error initializing security context ${NO_CREDENTIALS}`, status: NO_CREDENTIALS });
+    for (const line of state.proxy.accessLog().concat(state.proxy.cacheLog().split('\n'))) {
+      assert.ok(!line.includes(state.realm.password) && !line.includes('not the password'), line);
+    }
+  });
+});
+
+describe('a Negotiate context against a mutual authentication acceptor', { skip: noRealm || missingGssapiBindings() }, () => {
+  const state = usingRealm();
+  before(async () => {
+    state.acceptor = await startAcceptor(state.realm);
+    state.realm.kinit();
+  });
+  after(() => state.acceptor?.close());
+
+  const converseWith = (extra) => converse(state.realm,
+    { mode: 'direct', url: state.acceptor.url, spn: 'HTTP/localhost', ...extra });
+
+  test('the final token completes the context; a step after that is refused', async (t) => {
+    const started = Date.now();
+    const { answer } = await converseWith({});
+    t.diagnostic(`first leg, request, final token of ${answer.finalTokenLength} bytes: ${Date.now() - started} ms`);
+    // The acceptor saw mutual authentication asked for, and its AP-REP checked out.
+    assert.deepEqual(answer.body, { principal: `${state.realm.user}@${state.realm.realm}`, mutual: true });
+    assert.equal(answer.first.done, false);
+    assert.deepEqual(answer.final, { token: '', done: true });
+    assert.equal(answer.afterDone, 'The Negotiate exchange is already complete');
+  });
+
+  test('a final token with a flipped byte rejects', async () => {
+    for (const index of [0, 20, -1]) {
+      const { answer } = await converseWith({ tamper: index });
+      // The step with the final token rejects, as the package refused it.
+      assert.match(answer.error ?? '', /^Error initializing security context -\d+$/, `byte ${index}: ${JSON.stringify(answer)}`);
+      assert.equal(typeof answer.status, 'number');
+    }
+  });
+});

@@ -1,0 +1,35 @@
+'use strict';
+
+// On every library: spnForProxy with the machine's own resolver, and the refusals a context
+// gives whatever its platform.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const addon = require('./helpers/addon');
+const { createPromiseApi } = require('../lib/promise-api');
+
+const api = createPromiseApi(addon);
+
+test('spnForProxy: localhost through the resolver, IP literals as written', async () => {
+  // [input, answer]
+  const CASES = [
+    ['http://localhost:3128/', 'HTTP/localhost'],
+    ['LOCALHOST', 'HTTP/localhost'],
+    ['127.0.0.1:3128', 'HTTP/127.0.0.1'],
+    ['http://[::1]:3128', 'HTTP/::1'],
+  ];
+  for (const [input, answer] of CASES) assert.equal(await api.spnForProxy(input), answer, input);
+  // The fake resolver knows every name unless told otherwise.
+  addon.FakePlatform?.setCanonicalName('no-such-host.invalid', { status: -2 });
+  await assert.rejects(api.spnForProxy('no-such-host.invalid'), (error) => {
+    assert.match(error.message, /^Error looking up the canonical name of no-such-host\.invalid (-?\d+)$/);
+    assert.equal(error.status, Number(error.message.split(' ').pop()));
+    return true;
+  });
+});
+
+test('a context refuses a closed conversation and text that is not Base64', async () => {
+  const context = api.createNegotiateContext({ spn: 'HTTP/localhost' });
+  await assert.rejects(context.step('%%%'), { message: /^The challenge is not Base64/ });
+  context.close();
+  await assert.rejects(context.step(null), { message: 'The Negotiate context is closed' });
+});
