@@ -11,6 +11,7 @@ namespace {
 using platform::DiagnosticStream;
 using platform::fake::FakeCall;
 using platform::fake::FakeOutcome;
+using platform::fake::kSucceeds;
 using testing::ChangeOnceArmed;
 using testing::MessageLog;
 
@@ -122,7 +123,7 @@ TEST_F(AddressWatchThread, ReportsEachFailureWithItsText) {
           if (c.closed_by_the_test) fake.events.SetEvent(close_event);
         },
         [&](auto& script) {
-          for (int i = 0; i < c.successes_first; ++i) script.PushSuccess(c.call);
+          for (int i = 0; i < c.successes_first; ++i) script.Push(c.call, kSucceeds);
           script.Push(c.call, FakeOutcome::LastError(6));
         });
     EXPECT_EQ(messages, std::vector<std::string>{c.text});

@@ -12,6 +12,7 @@ namespace {
 
 using platform::fake::FakeCall;
 using platform::fake::FakeOutcome;
+using platform::fake::kSucceeds;
 using testing::ChangeOnceArmed;
 using testing::MessageLog;
 
@@ -96,7 +97,7 @@ TEST_F(ProxySettingsListener, FailedStartCleansUpAndALaterStartWorks) {
     SCOPED_TRACE(successes_first == 0 ? "registry thread" : "address thread");
     platform::fake::FakePlatform& fake = FakePlatformTest::fake();
     fake.Reset();
-    if (successes_first == 1) fake.script.PushSuccess(FakeCall::kStartThread);
+    if (successes_first == 1) fake.script.Push(FakeCall::kStartThread, kSucceeds);
     fake.script.Push(FakeCall::kStartThread, FakeOutcome::Failure());
     MessageLog failed;
     auto witness = std::make_shared<int>(0);

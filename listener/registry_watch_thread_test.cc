@@ -10,6 +10,7 @@ namespace {
 
 using platform::fake::FakeCall;
 using platform::fake::FakeOutcome;
+using platform::fake::kSucceeds;
 using testing::ChangeOnceArmed;
 using testing::MessageLog;
 
@@ -86,7 +87,7 @@ TEST_F(RegistryWatchThread, ReportsFailedClosesAfterTheCloseSignal) {
     const auto messages = RunRegistryWatch(
         [](auto& fake, auto& close_event, MessageLog&) { fake.events.SetEvent(close_event); },
         [&](auto& script) {
-          for (int i = 0; i < c.successes_first; ++i) script.PushSuccess(c.call);
+          for (int i = 0; i < c.successes_first; ++i) script.Push(c.call, kSucceeds);
           script.Push(c.call, FakeOutcome::LastError(5));
         });
     EXPECT_EQ(messages, std::vector<std::string>{c.text});

@@ -55,9 +55,6 @@ class ProxyRuleList {
         : size(key_size),
           bytes(first_bytes),
           bit(std::uint64_t{1} << (((first_bytes ^ key_size) * 0x9e3779b97f4a7c15u) >> 58)) {}
-    bool operator==(const KeyHead& other) const {
-      return size == other.size && bytes == other.bytes;
-    }
     static constexpr std::uint64_t FirstBytes(std::string_view key) {
       std::uint64_t first = 0;
       for (std::size_t i = 0; i < key.size() && i < 8; ++i) {
@@ -70,8 +67,9 @@ class ProxyRuleList {
     std::uint64_t bit;  // one of 64, by the key: a bit not in the table's set is a key not there
   };
 
+  // The head's size is the key's; its bit is only needed while adding.
   struct Entry {
-    KeyHead head;
+    std::uint64_t key_first_bytes;
     std::string_view key;
     std::string_view server;
   };
@@ -82,14 +80,20 @@ class ProxyRuleList {
     Entry entries[kFlatCapacity];
   };
 
+  static const KeyHead kDefaultHead;
+
   static KeyHead FoldInPlace(char* key, std::size_t size, std::size_t readable);
   void Parse(char* text, std::size_t size);
   void AddEntry(const KeyHead& head, std::string_view folded_key, std::string_view server);
+  void AddToTable(const KeyHead& head, std::string_view folded_key, std::string_view server);
+  void AddEntryRarely(const KeyHead& head, std::string_view folded_key, std::string_view server);
   const std::string_view* Find(const KeyHead& head, std::string_view key) const;
 
   FlatTable table_;
   std::size_t flat_size_ = 0;
-  std::uint64_t flat_key_bits_ = 0;  // KeyHead::Bit() of every key in the flat table
+  // The bit of every key in the flat table; all bits once the entries have moved to the map, so
+  // that a clear bit alone proves a new key.
+  std::uint64_t flat_key_bits_ = 0;
   std::map<std::string_view, std::string_view> spilled_;  // every entry, once the table is full
   std::string errors_;
 };

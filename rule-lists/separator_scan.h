@@ -108,14 +108,22 @@ void ForEachRuleToken(std::string_view text, Visit&& visit) {
     if (left >= 64) {
       masks = internal::ClassifyChunk(text.data() + base);
     } else {
-      char tail[64] = {};  // NUL is neither a separator nor '='
-      std::memcpy(tail, text.data() + base, left);
-      masks = internal::ClassifyChunk(tail);
       valid = (std::uint64_t{1} << left) - 1;
+      if (size >= 64) {
+        // The last 64 bytes of the text, shifted down so that its tail starts at bit 0: no
+        // copy, and the bits shifted in count as neither kind.
+        masks = internal::ClassifyChunk(text.data() + size - 64);
+        masks.separators >>= 64 - left;
+        masks.equals >>= 64 - left;
+      } else {
+        char tail[64] = {};  // NUL is neither a separator nor '='
+        std::memcpy(tail, text.data() + base, left);
+        masks = internal::ClassifyChunk(tail);
+      }
     }
     const std::uint64_t after_separator = (masks.separators << 1) | separator_before;
-    const std::uint64_t starts = ~masks.separators & after_separator & valid;
-    const std::uint64_t ends = masks.separators & ~after_separator;
+    std::uint64_t starts = ~masks.separators & after_separator & valid;
+    std::uint64_t ends = masks.separators & ~after_separator;
     const std::uint64_t equals = masks.equals & valid;
     separator_before = masks.separators >> 63;
 
@@ -127,22 +135,36 @@ void ForEachRuleToken(std::string_view text, Visit&& visit) {
         token_equals = base + internal::LowestSetBit(candidates) - token_start;
       }
     };
-    for (std::uint64_t bounds = starts | ends; bounds != 0; bounds &= bounds - 1) {
-      const unsigned bit = internal::LowestSetBit(bounds);
-      if ((starts >> bit) & 1) {
-        token_start = base + bit;
-        token_equals = npos;
-        in_token = true;
-        from = bit;
+    const auto close_at_lowest_end = [&] {
+      const unsigned end = internal::LowestSetBit(ends);
+      ends &= ends - 1;
+      first_equals((std::uint64_t{1} << end) - 1);
+      visit(std::string_view(text.data() + token_start, base + end - token_start), token_equals);
+    };
+    // Starts and ends alternate, so each start is paired with the lowest end left; a token open
+    // from an earlier chunk takes the first end.
+    if (in_token) {
+      if (ends == 0) {
+        first_equals(~std::uint64_t{0});
         continue;
       }
-      first_equals((std::uint64_t{1} << bit) - 1);
-      visit(text.substr(token_start, base + bit - token_start), token_equals);
+      close_at_lowest_end();
       in_token = false;
     }
-    if (in_token) first_equals(~std::uint64_t{0});
+    for (; starts != 0; starts &= starts - 1) {
+      from = internal::LowestSetBit(starts);
+      token_start = base + from;
+      token_equals = npos;
+      if (ends == 0) {
+        in_token = true;
+        first_equals(~std::uint64_t{0});
+        break;
+      }
+      close_at_lowest_end();
+    }
   }
-  if (in_token) visit(text.substr(token_start), token_equals);
+  if (in_token)
+    visit(std::string_view(text.data() + token_start, size - token_start), token_equals);
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -7,23 +7,28 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
-// The calls a fake received, as readable lines, oldest first. Pool threads write while tests
+// What a fake received, oldest first, until a test takes it. Pool threads write while tests
 // read, hence the lock.
-class CallLog {
+template <typename Record>
+class RecordLog {
  public:
-  void Add(std::string line) {
+  void Add(Record record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(std::move(line));
+    records_.push_back(std::move(record));
   }
 
-  std::vector<std::string> Take() {
+  std::vector<Record> Take() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(lines_, {});
+    return std::exchange(records_, {});
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::string> lines_;
+  std::vector<Record> records_;
 };
+
+// Calls as readable lines, such as "RegCloseKey": a test compares the whole conversation and a
+// failure prints it as it is.
+using CallLog = RecordLog<std::string>;
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/fake/call_log.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -13,17 +13,16 @@ struct DiagnosticLine {
   std::string text;
 };
 
-// Keeps every line instead of printing it. Watch threads write while tests read, hence the lock.
+// Keeps every line instead of printing it, with its stream, which tests compare as a field.
 class FakeDiagnostics final : public Diagnostics {
  public:
   void Write(DiagnosticStream stream, std::string_view text) override;
 
   // The lines written since the last call, oldest first; the record starts empty again.
-  std::vector<DiagnosticLine> TakeLines();
+  std::vector<DiagnosticLine> TakeLines() { return lines_.Take(); }
 
  private:
-  std::mutex mutex_;
-  std::vector<DiagnosticLine> lines_;
+  RecordLog<DiagnosticLine> lines_;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

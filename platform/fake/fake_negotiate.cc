@@ -14,23 +14,16 @@ namespace {
 
 // The observer is a plain function, so its record is the process's; never destroyed, as a
 // request may still wipe its copy while the process exits.
-struct WipeLedger {
-  std::mutex mutex;
-  std::vector<SecretWipe> wipes;
-};
-
-WipeLedger& Wipes() {
-  static NeverDestroyed<WipeLedger> ledger;
-  return ledger.value;
+RecordLog<SecretWipe>& Wipes() {
+  static NeverDestroyed<RecordLog<SecretWipe>> wipes;
+  return wipes.value;
 }
 
 void RecordWipe(const void* storage, size_t bytes) {
   const auto* first = static_cast<const unsigned char*>(storage);
   const bool zeroed =
       std::all_of(first, first + bytes, [](unsigned char byte) { return byte == 0; });
-  WipeLedger& ledger = Wipes();
-  std::lock_guard<std::mutex> lock(ledger.mutex);
-  ledger.wipes.push_back({reinterpret_cast<uintptr_t>(storage), bytes, zeroed});
+  Wipes().Add({reinterpret_cast<uintptr_t>(storage), bytes, zeroed});
 }
 
 // A recognisable token: the NTLM signature, then bytes counting up.
@@ -77,23 +70,15 @@ void FakeNegotiate::RunCounted(void* work) {
 
 FakeNegotiate::FakeNegotiate() { secret_wipe_observer.store(&RecordWipe); }
 
-std::vector<SecretWipe> FakeNegotiate::TakeSecretWipes() {
-  WipeLedger& ledger = Wipes();
-  std::lock_guard<std::mutex> lock(ledger.mutex);
-  return std::move(ledger.wipes);
-}
+std::vector<SecretWipe> FakeNegotiate::TakeSecretWipes() { return Wipes().Take(); }
 
 void FakeNegotiate::SetScript(const NegotiateScript& script) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  script_ = script;
+  script_.SetDefault(kEveryCall, script);
 }
 
 void FakeNegotiate::Reset() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    script_ = NegotiateScript();
-    calls_.clear();
-  }
+  script_.Clear();
+  calls_.Take();
   TakeSecretWipes();
   ReleaseWork();
 }
@@ -121,25 +106,16 @@ void FakeNegotiate::WaitWhileHeld() {
   work_released_.wait(lock, [this] { return !work_held_; });
 }
 
-std::vector<NegotiateCall> FakeNegotiate::TakeCalls() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return std::move(calls_);
-}
+std::vector<NegotiateCall> FakeNegotiate::TakeCalls() { return calls_.Take(); }
 
 int FakeNegotiate::OpenHandles() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return open_handles_;
 }
 
-NegotiateScript FakeNegotiate::Script() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return script_;
-}
+NegotiateScript FakeNegotiate::Script() { return script_.Take(kEveryCall); }
 
-void FakeNegotiate::Record(NegotiateCall call) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  calls_.push_back(std::move(call));
-}
+void FakeNegotiate::Record(NegotiateCall call) { calls_.Add(std::move(call)); }
 
 void FakeNegotiate::ThrowIfScripted(ThrowPoint point) {
   if (Script().throw_point == point) {

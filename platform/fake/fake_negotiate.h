@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/binary_to_string.h"
+#include "platform/fake/call_log.h"
+#include "platform/fake/script.h"
 #include "platform/portable/base64_lines.h"
 #include "platform/portable/worker_pool.h"
 #include "platform/sspi.h"
@@ -58,7 +60,9 @@ struct SecretWipe {
 };
 
 // SSPI, CryptBinaryToStringA and QueueUserWorkItem as one script, because a request's run
-// crosses all three. Requests run on real threads, so every member is guarded.
+// crosses all three: every call reads the same standing script, so it is kept under one key.
+// Calls are kept as typed records, since tests compare their sizes and addresses. Requests run
+// on real threads, so every member is guarded.
 class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue {
  public:
   FakeNegotiate();  // Starts watching every wipe of a secret in the process.
@@ -102,9 +106,11 @@ class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue
   void ThrowIfScripted(ThrowPoint point);
   void WaitWhileHeld();
 
-  mutable std::mutex mutex_;
-  NegotiateScript script_;
-  std::vector<NegotiateCall> calls_;
+  enum ScriptKey { kEveryCall };
+
+  fake::Script<ScriptKey, NegotiateScript> script_;
+  RecordLog<NegotiateCall> calls_;
+  mutable std::mutex mutex_;  // For the handle count and the hold on work.
   int open_handles_ = 0;
   bool work_held_ = false;
   int pending_work_ = 0;

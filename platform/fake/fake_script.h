@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <optional>
+
+#include "platform/fake/script.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
@@ -38,18 +37,9 @@ struct FakeOutcome {
   FakeOutcome WithLastError(std::int32_t error) const { return {result, error}; }
 };
 
-// Answers queued per call, used once each, oldest first; an unscripted call succeeds.
-class FakeScript {
- public:
-  void Push(FakeCall call, FakeOutcome outcome);
-  // Lets the next call through, so that a failure pushed after it hits the call after that.
-  void PushSuccess(FakeCall call);
-  std::optional<FakeOutcome> Take(FakeCall call);
-  void Clear();
-
- private:
-  std::mutex mutex_;
-  std::map<FakeCall, std::deque<std::optional<FakeOutcome>>> outcomes_;
-};
+// An unscripted listener call succeeds: its outcome is no failure at all. Queuing kSucceeds lets
+// the next call through, so that a failure queued after it hits the call after that.
+using FakeScript = Script<FakeCall, std::optional<FakeOutcome>>;
+inline constexpr std::nullopt_t kSucceeds = std::nullopt;
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::fake

@@ -5,6 +5,7 @@
 
 #include "platform/scoped_resource.h"
 #include "platform/win32/text_conversion.h"
+#include "platform/win32/winhttp_autoproxy_options.h"
 #include "platform/win32/winhttp_handle.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
@@ -33,17 +34,11 @@ class SystemSession final : public WinHttpSession {
   std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
                                               const AutoProxyOptions& options) override {
     const std::wstring wide_url = Utf8ToWide(url);
-    const std::wstring script_url = Utf8ToWide(options.auto_config_url.value_or(""));
-
-    WINHTTP_AUTOPROXY_OPTIONS auto_proxy = {};
-    auto_proxy.dwFlags = options.flags;
-    auto_proxy.dwAutoDetectFlags = options.auto_detect_flags;
-    auto_proxy.lpszAutoConfigUrl = options.auto_config_url ? script_url.c_str() : nullptr;
-    auto_proxy.fAutoLogonIfChallenged = options.auto_logon_if_challenged ? TRUE : FALSE;
+    WinHttpAutoProxyOptions auto_proxy(options);
 
     WINHTTP_PROXY_INFO info = {};
     const BOOL succeeded =
-        WinHttpGetProxyForUrl(handle_.get(), wide_url.c_str(), &auto_proxy, &info);
+        WinHttpGetProxyForUrl(handle_.get(), wide_url.c_str(), auto_proxy.get(), &info);
     const GlobalString proxy(info.lpszProxy);
     const GlobalString bypass(info.lpszProxyBypass);
     if (!succeeded) {

@@ -4,6 +4,7 @@
 #include "platform/scoped_resource.h"
 #include "platform/win32/text_conversion.h"
 #include "platform/win32/winhttp.h"
+#include "platform/win32/winhttp_autoproxy_options.h"
 #include "platform/win32/winhttp_handle.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::win32 {
@@ -73,12 +74,7 @@ std::optional<std::vector<ProxyEntry>> SystemWinHttp::GetProxyResult(
     const std::string& user_agent, const std::string& url, const AutoProxyOptions& options) {
   const std::wstring wide_agent = Utf8ToWide(user_agent);
   const std::wstring wide_url = Utf8ToWide(url);
-  const std::wstring script_url = Utf8ToWide(options.auto_config_url.value_or(""));
-  WINHTTP_AUTOPROXY_OPTIONS auto_proxy = {};
-  auto_proxy.dwFlags = options.flags;
-  auto_proxy.dwAutoDetectFlags = options.auto_detect_flags;
-  auto_proxy.lpszAutoConfigUrl = options.auto_config_url ? script_url.c_str() : nullptr;
-  auto_proxy.fAutoLogonIfChallenged = options.auto_logon_if_challenged ? TRUE : FALSE;
+  WinHttpAutoProxyOptions auto_proxy(options);
 
   // Declared before the handles, so that it outlives every callback they can make.
   Completion completion;
@@ -104,7 +100,7 @@ std::optional<std::vector<ProxyEntry>> SystemWinHttp::GetProxyResult(
     return std::nullopt;
   }
   // The lookup always completes through the callback; any other return means it never started.
-  if (WinHttpGetProxyForUrlEx(resolver.get(), wide_url.c_str(), &auto_proxy,
+  if (WinHttpGetProxyForUrlEx(resolver.get(), wide_url.c_str(), auto_proxy.get(),
                               reinterpret_cast<DWORD_PTR>(&completion)) != ERROR_IO_PENDING) {
     return std::nullopt;
   }

@@ -132,4 +132,18 @@ async function waitForKdc(env, kdc) {
   throw new Error('krb5kdc did not start answering');
 }
 
-module.exports = { startRealm, missingPrograms };
+// A realm for the tests of one file: started before them, stopped after them. `emptyCache` names
+// a credential cache that holds nothing until kinit fills it, so the user's own tickets never
+// count.
+function usingRealm() {
+  const { before, after } = require('node:test');
+  const state = {};
+  before(async () => {
+    state.realm = await startRealm();
+    state.emptyCache = `FILE:${path.join(os.tmpdir(), `proxy-resolver-no-ticket-${process.pid}`)}`;
+  });
+  after(() => state.realm?.close());
+  return state;
+}
+
+module.exports = { startRealm, usingRealm, missingPrograms };

@@ -7,9 +7,8 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFile } = require('node:child_process');
-const os = require('node:os');
 const path = require('node:path');
-const { startRealm, missingPrograms } = require('../helpers/kerberos-realm');
+const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
 const { startAcceptor, missingGssapiBindings } = require('../helpers/gss-acceptor');
 
@@ -33,16 +32,6 @@ function converse(realm, request, env = {}) {
       else resolve({ answer: JSON.parse(stdout), output: stdout + stderr });
     });
   });
-}
-
-function usingRealm() {
-  const state = {};
-  before(async () => {
-    state.realm = await startRealm();
-    state.emptyCache = `FILE:${path.join(os.tmpdir(), `proxy-resolver-no-ticket-${process.pid}`)}`;
-  });
-  after(() => state.realm?.close());
-  return state;
 }
 
 describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', { skip: noRealm || noSquid }, () => {

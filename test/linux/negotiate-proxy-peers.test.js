@@ -7,9 +7,7 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFile, spawnSync } = require('node:child_process');
-const os = require('node:os');
-const path = require('node:path');
-const { startRealm, missingPrograms } = require('../helpers/kerberos-realm');
+const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
 const { startAcceptor, missingGssapiBindings, gssEnv, PYTHON, SCRIPT } = require('../helpers/gss-acceptor');
 
@@ -32,17 +30,6 @@ function curl(args, env) {
       resolve({ status: status || connectStatus, seconds, body: lines.join('\n'), stderr });
     });
   });
-}
-
-function usingRealm() {
-  const state = {};
-  before(async () => {
-    state.realm = await startRealm();
-    // A cache that holds nothing until kinit fills it, so the user's own tickets never count.
-    state.emptyCache = `FILE:${path.join(os.tmpdir(), `proxy-resolver-no-ticket-${process.pid}`)}`;
-  });
-  after(() => state.realm?.close());
-  return state;
 }
 
 describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference client', {

@@ -10,7 +10,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startRealm, missingPrograms } = require('../helpers/kerberos-realm');
+const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { ACQUIRE, INITIALIZE, tokenBytes } = require('../helpers/negotiate');
 const { ADDON, createWinePrefix, runNodeInWine, toWindowsPath } = require('../../scripts/wine-env');
 
@@ -34,17 +34,6 @@ function parseResult(output) {
   const printed = JSON.parse(output.trim().split('\n').pop());
   assert.equal(printed.calls, 1, output);
   return { data: printed.data, error: printed.error, more: printed.more };
-}
-
-function usingRealm() {
-  const state = {};
-  before(async () => {
-    state.realm = await startRealm();
-    // A cache that holds nothing until kinit fills it, so the user's own tickets never count.
-    state.emptyCache = `FILE:${path.join(os.tmpdir(), `proxy-resolver-no-ticket-${process.pid}`)}`;
-  });
-  after(() => state.realm?.close());
-  return state;
 }
 
 describe('host library over GSSAPI with a local realm', { skip: noRealm }, () => {

@@ -16,7 +16,8 @@ void PinLibraryForProcessLifetime() {
   }
 }
 
-// Runs while the library is being loaded; every symbol of the library stays hidden.
+// Runs while the library is being loaded. The initializer itself is not exported: the library's
+// one export is the registration name for later loads (NodeWrapper.cc).
 __attribute__((constructor)) void RegisterProxyResolverAtLoad() {
   PinLibraryForProcessLifetime();
   norvo::qvlibrary::nodeproxyresolver::RegisterModuleRecord();

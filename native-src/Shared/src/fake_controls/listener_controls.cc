@@ -50,14 +50,15 @@ Napi::Value WithNamedCall(const Napi::CallbackInfo& info, Push push) {
 // calls that return a handle or a truth value).
 Napi::Value ScriptCall(const Napi::CallbackInfo& info) {
   return WithNamedCall(info, [&info](platform::fake::FakeScript& script, FakeCall call) {
-    script.Push(call, {Int32Argument(info, 1), Int32Argument(info, 2)});
+    script.Push(call, platform::fake::FakeOutcome{Int32Argument(info, 1), Int32Argument(info, 2)});
   });
 }
 
 // scriptSuccess(name): the next call of that name goes through; queued before a failure.
 Napi::Value ScriptSuccess(const Napi::CallbackInfo& info) {
-  return WithNamedCall(
-      info, [](platform::fake::FakeScript& script, FakeCall call) { script.PushSuccess(call); });
+  return WithNamedCall(info, [](platform::fake::FakeScript& script, FakeCall call) {
+    script.Push(call, platform::fake::kSucceeds);
+  });
 }
 
 // changeRegistry() / changeAddresses(): a change; true when a watch had armed a notification.
