@@ -33,7 +33,7 @@ function run(options) {
     case 'token':
       return tryToken(api, operand, options.json, out);
     case 'watch':
-      return watchChanges(require('..'), options.json, out);
+      return watchChanges(api, options.json, out);
     default:
       if (options.rules !== null) return fromRules(api, options.rules, operand, out);
       return fromSettings(api, operand, options.json, out);

@@ -40,6 +40,16 @@ function checkObject(name, value) {
   return value;
 }
 
+function checkFunction(name, value) {
+  if (typeof value !== 'function') throw invalidArgType(name, 'of type function', value);
+  return value;
+}
+
+// undefined (no options) or an object; answers the options to read.
+function checkOptionalObject(name, value) {
+  return value === undefined ? {} : checkObject(name, value);
+}
+
 // A string or a URL object that names an absolute URL; answers the text to hand on. A string is
 // handed on as given: the native answers compare their result with it byte for byte.
 function checkUrl(name, value) {
@@ -57,4 +67,7 @@ function checkStoreNames(name, value) {
   return value.map((element, index) => checkString(`${name}[${index}]`, element));
 }
 
-module.exports = { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames, invalidArgType };
+module.exports = {
+  checkString, checkOptionalString, checkObject, checkOptionalObject, checkFunction, checkUrl, checkStoreNames,
+  invalidArgType,
+};

@@ -7,6 +7,7 @@ const { failureError } = require('./failures');
 const { uniqueCertificates } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
+const { createWatchProxySettings } = require('./watchers');
 const { proxyEntries } = require('./resolve-proxy');
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
@@ -84,6 +85,7 @@ function createPromiseApi(native) {
     proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
     proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
     createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+    watchProxySettings: createWatchProxySettings(native),
   };
 }
 

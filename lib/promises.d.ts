@@ -43,6 +43,19 @@ export interface ProxyConfiguration {
 /** One way to reach a URL, as proxy scripts write it. */
 export type ProxyEntry = 'DIRECT' | `PROXY ${string}` | `HTTPS ${string}` | `SOCKS ${string}` | `SOCKS4 ${string}` | `SOCKS5 ${string}`;
 
+export interface WatchOptions {
+  /**
+   * Called with each failure the listener reports, such as "Error in RegOpenKeyEx2"; the watcher
+   * stays open. Without it a failure becomes a process warning.
+   */
+  onError?: (error: PlatformError) => void;
+}
+
+export interface ProxySettingsWatcher {
+  /** Stops this watcher; calling it again does nothing. */
+  close(): void;
+}
+
 export interface NegotiateStep {
   /** The token for the server in Base64 on one line; empty when the package has nothing to send. */
   token: string;
@@ -108,6 +121,12 @@ export function systemCertificates(storeNames?: readonly string[]): Promise<stri
 export function proxyConfiguration(): Promise<ProxyConfiguration>;
 /** Every way the user's settings offer to reach an absolute URL, in order, the bypass list applied. */
 export function resolveProxy(url: string | URL): Promise<ProxyEntry[]>;
+
+/**
+ * Calls onChange after each change of the proxy settings or the network addresses until the
+ * handle is closed. Throws on bad arguments.
+ */
+export function watchProxySettings(onChange: () => void, options?: WatchOptions): ProxySettingsWatcher;
 /** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
 export function serverForUrl(rules: string, url: string | URL): ServerForUrl;
 /** Whether a Windows bypass list (ProxyOverride) sends the URL direct. Throws on bad arguments. */

@@ -4,6 +4,6 @@ import promises from './promises.js';
 export const {
   proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
   proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
-  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
 } = promises;
 export default promises;

@@ -15,8 +15,8 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
   const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
   assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
   assert.ok(Object.isFrozen(value));
-  assert.deepEqual(Object.keys(value),
-    ['systemCertificates', 'proxyConfiguration', 'resolveProxy', 'negotiateContext', 'canonicalName']);
+  assert.deepEqual(Object.keys(value), ['systemCertificates', 'proxyConfiguration', 'resolveProxy', 'negotiateContext',
+    'canonicalName', 'subscribeToProxySettings', 'unsubscribeFromProxySettings']);
 });
 
 test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
@@ -39,4 +39,17 @@ test('resolveProxy takes a URL string and answers entries with the bypass list s
   assert.deepEqual(Object.keys(answer), ['entries', 'bypass', 'bypassSyntax']);
   assert.ok(answer.entries.length > 0 && answer.entries.every((entry) => typeof entry === 'string'));
   assert.ok(['ProxyOverride', 'no_proxy'].includes(answer.bypassSyntax));
+});
+
+test('the subscription entries refuse what is not a callback or a subscription number', () => {
+  const { subscribeToProxySettings, unsubscribeFromProxySettings } = addon[KEY];
+  assert.throws(() => subscribeToProxySettings(), { name: 'TypeError', message: 'Expected a callback function' });
+  assert.throws(() => subscribeToProxySettings(42), { name: 'TypeError', message: 'Expected a callback function' });
+  assert.throws(() => unsubscribeFromProxySettings('1'), { name: 'TypeError', message: 'Expected a subscription number' });
+  // A subscription that is not (or no longer) there is ignored.
+  assert.equal(unsubscribeFromProxySettings(123456789), undefined);
+  const subscription = subscribeToProxySettings(() => {});
+  assert.equal(typeof subscription, 'number');
+  assert.equal(unsubscribeFromProxySettings(subscription), undefined);
+  assert.equal(unsubscribeFromProxySettings(subscription), undefined);
 });

@@ -1,17 +1,18 @@
 'use strict';
 
-// A line per message of the change listener, until the process is told to stop. Resolves with
-// the exit status once the listener has stopped.
-function watchChanges(native, json, out) {
+// A line per change of the proxy settings, and per failure the watcher reports, until the
+// process is told to stop. Resolves with the exit status once the watcher has closed.
+function watchChanges(api, json, out) {
   return new Promise((resolve) => {
-    native.StartListeningForProxySettingsChanges((message) => {
+    const print = (message) => {
       const time = new Date().toISOString();
       out.print(json ? `${JSON.stringify({ time, message })}\n` : `${time} ${message}\n`);
-    });
+    };
+    const watcher = api.watchProxySettings(() => print('changed'), { onError: (error) => print(error.message) });
     const stop = () => {
       process.off('SIGINT', stop);
       process.off('SIGTERM', stop);
-      native.StopListeningForProxySettingsChanges();
+      watcher.close();
       resolve(0);
     };
     process.on('SIGINT', stop);

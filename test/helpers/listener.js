@@ -30,10 +30,13 @@ function recorder() {
 // Lets queued thread-safe calls run.
 const settle = (ms = 50) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Runs test/fixtures/listener-child.js with `scenario`. Resolves with {code, signal, lines,
-// stdout, stderr, timedOut}; a child still running after `ms` is killed and marked timedOut.
-async function runChild(scenario, { ms = 10000, env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
-  const child = await spawnStarted(command, [...prefixArgs, path.join(__dirname, '..', 'fixtures', 'listener-child.js'), scenario], {
+// Runs test/fixtures/listener-child.js (or the named `fixture`) with `scenario` and `args`.
+// Resolves with {code, signal, lines, stdout, stderr, timedOut}; a child still running after
+// `ms` is killed and marked timedOut.
+async function runChild(scenario, {
+  ms = 10000, env = process.env, command = process.execPath, prefixArgs = [], fixture = 'listener-child.js', args = [],
+} = {}) {
+  const child = await spawnStarted(command, [...prefixArgs, path.join(__dirname, '..', 'fixtures', fixture), scenario, ...args], {
     env,
     stdio: ['ignore', 'pipe', 'pipe'],
   });

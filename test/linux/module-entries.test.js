@@ -23,7 +23,7 @@ const NINE = ['GetOSLocale', 'StartListeningForProxySettingsChanges', 'StopListe
   'GetServerURLFromRules'];
 const PROMISES = ['proxyForUrl', 'localhostProxied', 'pacStatus', 'osLocale', 'negotiateToken', 'systemCertificates',
   'serverForUrl', 'proxyConfiguration', 'resolveProxy', 'matchesBypassList', 'matchesNoProxy',
-  'createNegotiateContext', 'spnForProxy', 'requestThroughNegotiateProxy'];
+  'createNegotiateContext', 'spnForProxy', 'requestThroughNegotiateProxy', 'watchProxySettings'];
 
 test('import: named exports of both entries are the CommonJS bindings', () => {
   const seen = esm(`

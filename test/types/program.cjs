@@ -73,6 +73,21 @@ async function main() {
     (/** @type {any} */ error) => `error ${typeof error.message}`,
   );
   expect(/^(answer \d+ (true|false)|error string)$/.test(unreachable), 'requestThroughNegotiateProxy');
+  /** @type {promises.ProxySettingsWatcher} */
+  const watcher = promises.watchProxySettings(() => {}, {
+    onError: (error) => expect(typeof error.message === 'string', 'watchProxySettings onError'),
+  });
+  watcher.close();
+  watcher.close();
+  /** @type {unknown} */
+  let thrown = null;
+  try {
+    // @ts-expect-error the callback is a function, and the call throws for another type
+    promises.watchProxySettings('not a function');
+  } catch (error) {
+    thrown = error;
+  }
+  expect(thrown instanceof TypeError, 'watchProxySettings argument');
 
   // @ts-expect-error a number is not a URL, and the call rejects for it
   const refused = await promises.proxyForUrl(42).catch((/** @type {any} */ error) => error.code);

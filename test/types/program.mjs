@@ -4,7 +4,7 @@
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
 import promises, {
   matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates,
-  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
 } from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
@@ -41,6 +41,9 @@ context.close();
 const closed = await context.step(42).catch((/** @type {any} */ error) => error.code);
 expect(closed === 'ERR_INVALID_ARG_TYPE', 'NegotiateContext.step argument');
 expect(typeof requestThroughNegotiateProxy === 'function' && promises.spnForProxy === spnForProxy, 'named exports');
+const watcher = watchProxySettings(() => {}, { onError: (error) => console.error(error.status) });
+watcher.close();
+expect(promises.watchProxySettings === watchProxySettings, 'watchProxySettings');
 
 // @ts-expect-error store names are strings, and the call rejects for another type
 const refused = await systemCertificates([1]).catch((/** @type {any} */ error) => error.code);

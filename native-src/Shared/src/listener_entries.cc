@@ -1,69 +1,18 @@
 #include <napi.h>
 
-#include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <utility>
 
 #include "listener/proxy_settings_listener.h"
 #include "native-src/Shared/src/argument_checks.h"
 #include "native-src/Shared/src/environment_hook.h"
 #include "native-src/Shared/src/function_table.h"
-#include "native-src/Shared/src/uncaught_exception.h"
+#include "native-src/Shared/src/message_channel.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
-
-// Runs on the JavaScript thread for each queued message. With no environment the function is
-// being torn down with messages still queued: they are only freed.
-void CallWithMessage(Napi::Env env, Napi::Function callback, std::nullptr_t*, std::string* text) {
-  std::unique_ptr<std::string> message(text);
-  if (env != nullptr && callback != nullptr) {
-    CallReportingExceptions(env, callback, {Napi::String::New(env, *message)});
-  }
-}
-
-using MessageFunction = Napi::TypedThreadSafeFunction<std::nullptr_t, std::string, CallWithMessage>;
-
-// Each start's thread-safe function is known by a number that is never reused: it names the
-// start's environment cleanup hook, which must be unique while registered.
-using ChannelId = std::uintptr_t;
-
-// The delivery behind every copy of one start's ChangeCallback. The last copy to go releases
-// the thread-safe function, so a stopped listener keeps no process alive.
-class Channel {
- public:
-  explicit Channel(MessageFunction function) : function_(function) {}
-  Channel(const Channel&) = delete;
-  Channel& operator=(const Channel&) = delete;
-  ~Channel() {
-    if (function_) {
-      function_.Release();
-    }
-  }
-
-  // Any thread. The copy ends at the first NUL, as the text's C form would; a message that
-  // cannot be queued is dropped.
-  void Deliver(const std::string& text) const noexcept {
-    if (!function_) {
-      return;
-    }
-    try {
-      auto message = std::make_unique<std::string>(text.c_str());
-      if (function_.BlockingCall(message.get()) == napi_ok) {
-        message.release();  // CallWithMessage owns it now
-      }
-    } catch (...) {
-      // Out of memory: the message is dropped like one that cannot be queued.
-    }
-  }
-
- private:
-  MessageFunction function_;
-};
 
 // Which starts the running listener depends on. Several environments (worker threads) share
 // the module, so their JavaScript threads take turns through `mutex`.
@@ -78,13 +27,6 @@ ListenerOwners& Owners() {
   return owners;
 }
 
-ChannelId NextChannelId() {
-  static std::atomic<ChannelId> last{0};
-  return ++last;
-}
-
-void* HookArgument(ChannelId id) { return reinterpret_cast<void*>(id); }
-
 void StopLocked(ListenerOwners& owners) {
   StopProxySettingsListener();
   owners.threads_channel = 0;
@@ -96,7 +38,7 @@ void StopLocked(ListenerOwners& owners) {
 // stops; when only the stored callback is its own, that callback alone is dropped and the
 // threads go on reporting to the environment that started them.
 void OnEnvironmentCleanup(void* argument) {
-  const auto id = reinterpret_cast<ChannelId>(argument);
+  const ChannelId id = HookChannelId(argument);
   ListenerOwners& owners = Owners();
   std::lock_guard<std::mutex> lock(owners.mutex);
   if (id == owners.threads_channel) {

@@ -16,6 +16,8 @@ constexpr AdditionRow kAdditions[] = {
     {"resolveProxy", ResolveProxyInBackground},
     {"negotiateContext", NegotiateContextInBackground},
     {"canonicalName", CanonicalNameInBackground},
+    {"subscribeToProxySettings", SubscribeToProxySettings},
+    {"unsubscribeFromProxySettings", UnsubscribeFromProxySettings},
 };
 
 }  // namespace

@@ -34,4 +34,13 @@ Napi::Value NegotiateContextInBackground(const Napi::CallbackInfo& info);
 // looked up on a pool thread.
 Napi::Value CanonicalNameInBackground(const Napi::CallbackInfo& info);
 
+// subscribeToProxySettings(deliver: (text: string) => void): a subscription number. Every
+// message of the one change listener reaches every subscription's `deliver` on its own
+// environment's JavaScript thread; the first subscription of the process starts the listener.
+Napi::Value SubscribeToProxySettings(const Napi::CallbackInfo& info);
+
+// unsubscribeFromProxySettings(subscription: number): ends a subscription (an ended one is
+// ignored); the last one stops the listener. An environment that ends ends its own.
+Napi::Value UnsubscribeFromProxySettings(const Napi::CallbackInfo& info);
+
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -1,0 +1,95 @@
+'use strict';
+
+// Watchers of the proxy settings. The native library runs one listener for the whole process and
+// hands each of its messages to one subscription per environment; this module holds that
+// subscription while the environment has an open watcher, and hands each message on to every one.
+const { checkFunction, checkOptionalObject } = require('./arguments');
+const { failureError } = require('./failures');
+const { nativeAdditions } = require('./native-additions');
+
+const CHANGED = 'changed';
+
+// A throw from one watcher must not keep the message from the others: it reaches the process
+// after the round, as a throw from any callback would.
+function callReporting(callback, ...args) {
+  try {
+    callback(...args);
+  } catch (error) {
+    process.nextTick(() => { throw error; });
+  }
+}
+
+// Without onError, a failure of the listener becomes a process warning rather than vanish.
+const warn = (error) => process.emitWarning(error.message, 'ProxySettingsWatcherWarning');
+
+class WatcherGroup {
+  constructor(additions) {
+    this.additions = additions;
+    this.open = new Map(); // watcher → its callbacks
+    this.subscription = null;
+  }
+
+  add(watcher, callbacks) {
+    if (this.subscription === null) {
+      // Messages still queued for an ended subscription are not for the watchers of a later one.
+      const subscription = this.additions.subscribeToProxySettings((text) => {
+        if (this.subscription === subscription) this.deliver(text);
+      });
+      this.subscription = subscription;
+    }
+    this.open.set(watcher, callbacks);
+  }
+
+  remove(watcher) {
+    if (!this.open.delete(watcher) || this.open.size > 0) return;
+    const subscription = this.subscription;
+    this.subscription = null;
+    this.additions.unsubscribeFromProxySettings(subscription);
+  }
+
+  deliver(text) {
+    // A watcher closed by an earlier one in this round hears nothing more.
+    for (const [watcher, { onChange, onError }] of [...this.open]) {
+      if (!this.open.has(watcher)) continue;
+      if (text === CHANGED) callReporting(onChange);
+      else callReporting(onError, failureError(text));
+    }
+  }
+}
+
+// One group per library in each environment (this module is loaded once per environment).
+const groups = new WeakMap();
+
+function groupOf(native) {
+  let group = groups.get(native);
+  if (group === undefined) {
+    group = new WatcherGroup(nativeAdditions(native));
+    groups.set(native, group);
+  }
+  return group;
+}
+
+class ProxySettingsWatcher {
+  #group;
+
+  constructor(group, callbacks) {
+    this.#group = group;
+    group.add(this, callbacks);
+  }
+
+  // Idempotent; the last watcher of the environment to close ends its subscription.
+  close() {
+    this.#group.remove(this);
+  }
+}
+
+function createWatchProxySettings(native) {
+  return function watchProxySettings(onChange, options) {
+    checkFunction('onChange', onChange);
+    const { onError = warn } = checkOptionalObject('options', options);
+    checkFunction('options.onError', onError);
+    return new ProxySettingsWatcher(groupOf(native), { onChange, onError });
+  };
+}
+
+module.exports = { createWatchProxySettings };
