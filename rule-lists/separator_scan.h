@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/proxy_list_separators.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -13,23 +15,6 @@
 #endif
 
 namespace norvo::qvlibrary::nodeproxyresolver {
-
-// The bytes that the rule-list pattern [\s;]+ treats as separators under the classic locale.
-// Bytes >= 0x80 never separate, so UTF-8 and ANSI host names stay whole.
-constexpr bool IsRuleSeparator(char c) {
-  switch (c) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ';':
-      return true;
-    default:
-      return false;
-  }
-}
 
 namespace internal {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "rule-lists/separator_scan.h"
+#include "platform/proxy_list_separators.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
