@@ -34,19 +34,12 @@ std::vector<std::string> Texts(const std::vector<ProxyEntry>& entries) {
 // no kinds, so each is a PROXY.
 std::vector<ProxyEntry> ProxiesOfList(std::string_view list) {
   std::vector<ProxyEntry> entries;
-  std::size_t i = 0;
-  while (i < list.size()) {
-    while (i < list.size() && IsRuleSeparator(list[i])) {
-      ++i;
+  ForEachRuleToken(list, [&entries](std::string_view server, std::size_t /*equals*/) {
+    // The scan's one empty token (an empty or separator-led list) names no server.
+    if (!server.empty()) {
+      entries.push_back({ProxyKind::kProxy, std::string(server)});
     }
-    const std::size_t start = i;
-    while (i < list.size() && !IsRuleSeparator(list[i])) {
-      ++i;
-    }
-    if (i > start) {
-      entries.push_back({ProxyKind::kProxy, std::string(list.substr(start, i - start))});
-    }
-  }
+  });
   return entries;
 }
 
