@@ -13,7 +13,8 @@ const fake = addon.FakePlatform;
 fake.resetFakes();
 fake.setWinHttpScript({ config: { proxy: 'proxy.example:8080' } });
 fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', { values: {} });
-const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); };
+// Every worker's record wipes its password field on the way out, and the fake records each wipe.
+const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); fake.takeSecretWipes(); };
 
 const descriptor = { input: 'http://host.example/path' };
 const requests = {
