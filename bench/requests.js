@@ -1,7 +1,9 @@
 'use strict';
 
 // Worker requests over the fake platform against an empty Napi::AsyncWorker, sequentially and
-// with 20,000 in flight, then resident memory over 100,000 requests of each kind.
+// with 20,000 in flight, then resident memory over 100,000 requests of each kind. The requests
+// are timed with the fake's call recording off, so that the figures are the module's; one more
+// row times ProxiesForURL with it on, to show what the fake's own bookkeeping costs.
 //   node --expose-gc bench/requests.js
 const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
   require('./request-harness');
@@ -13,20 +15,24 @@ const fake = addon.FakePlatform;
 fake.resetFakes();
 fake.setWinHttpScript({ config: { proxy: 'proxy.example:8080' } });
 fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', { values: {} });
-const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); };
+// Every worker's record wipes its password field on the way out, and the fake records each wipe.
+const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); fake.takeSecretWipes(); };
 
 const descriptor = { input: 'http://host.example/path' };
+const proxiesForUrl = (callback) => addon.ProxiesForURL(descriptor, callback);
 const requests = {
-  ProxiesForURL: (callback) => addon.ProxiesForURL(descriptor, callback),
+  ProxiesForURL: proxiesForUrl,
   LocalhostProxied: (callback) => addon.LocalhostProxied(callback),
   GetOSLocale: (callback) => addon.GetOSLocale(callback),
 };
+const RECORDED = 'ProxiesForURL, calls recorded';
 
 (async () => {
-  const timings = await timeRequests({ emptyWorker: floor.emptyWorker, ...requests },
-    { between: drainCallLog });
+  const timings = await timeRequests({ emptyWorker: floor.emptyWorker, ...requests, [RECORDED]: proxiesForUrl },
+    { prepare: (name) => fake.recordCalls(name === RECORDED), between: drainCallLog });
   printRequestTable(timings, ['emptyWorker']);
-  console.log('\nresident memory over 100,000 requests');
+  fake.recordCalls(true);
+  console.log('\nresident memory over 100,000 requests (calls recorded and drained)');
   for (const [name, start] of Object.entries({ emptyWorker: floor.emptyWorker, ...requests })) {
     const { before, after } = await rssAcrossRequests(start, { between: drainCallLog });
     console.log(`${name}: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);

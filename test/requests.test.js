@@ -63,10 +63,39 @@ test('the descriptor input: strings, getters, prototypes; nothing else', async (
     ['number', { input: 42 }, null],
     ['null', { input: null }, null],
     ['String object', { input: new String('http://wrapped.example/') }, null],
+    ['an array of five as input', { input: ['a', 'b', 'c', 'd', 'http://element.example/'] }, null],
+    ['the other fields strings too', { spn: 'HTTP/p', username: 'u', input: 'http://all.example/' }, 'http://all.example/'],
+    ['the other fields not strings', { spn: 42, username: {}, password: null, domain: [], input: 'http://mixed.example/' },
+      'http://mixed.example/'],
   ];
   for (const [label, descriptor, expected] of CASES) {
     await t.test(label, async () => {
       assert.equal(await deliveredValue('ProxiesForURL', descriptor), expected);
+    });
+  }
+});
+
+// Both descriptor entries read the same record: each property by an ordinary read, in this order,
+// and a getter that throws ends the reads there.
+test('the descriptor is read in field order, and a throw ends the reads', async (t) => {
+  const FIELDS = ['spn', 'username', 'password', 'domain', 'input'];
+  const watched = (thrower, seen) => new Proxy({ input: 'http://watched.example/' }, {
+    get(target, key, receiver) {
+      seen.push(key);
+      if (key === thrower) throw new RangeError(`no ${key}`);
+      return Reflect.get(target, key, receiver);
+    },
+  });
+  for (const thrower of [undefined, ...FIELDS]) {
+    await t.test(`throwing at ${thrower ?? 'nothing'}`, async () => {
+      const seen = [];
+      const descriptor = watched(thrower, seen);
+      if (thrower === undefined) {
+        assert.equal(await deliveredValue('ProxiesForURL', descriptor), 'http://watched.example/');
+      } else {
+        assert.throws(() => addon.ProxiesForURL(descriptor, () => {}), { name: 'RangeError', message: `no ${thrower}` });
+      }
+      assert.deepEqual(seen, thrower === undefined ? FIELDS : FIELDS.slice(0, FIELDS.indexOf(thrower) + 1));
     });
   }
 });

@@ -1,30 +1,60 @@
 #pragma once
 
-#include <mutex>
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
+// Whether the fakes record what they receive: on, unless a benchmark turns it off to time the
+// code over the fakes' answers alone, without the fakes' own bookkeeping. A reset turns it on.
+inline std::atomic<bool> recording{true};
+
 // What a fake received, oldest first, until a test takes it. Pool threads write while tests
-// read, hence the lock.
+// read. Each record is pushed onto a lock-free list, so recording threads never wait for one
+// another (a lock here queued every pool thread of a busy run behind it), and a take detaches
+// the whole list at once and puts it back in arrival order.
 template <typename Record>
 class RecordLog {
  public:
+  RecordLog() = default;
+  RecordLog(const RecordLog&) = delete;
+  RecordLog& operator=(const RecordLog&) = delete;
+  ~RecordLog() { Take(); }
+
   void Add(Record record) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(std::move(record));
+    if (!recording.load(std::memory_order_relaxed)) {
+      return;
+    }
+    auto node =
+        std::make_unique<Node>(Node{std::move(record), head_.load(std::memory_order_relaxed)});
+    while (!head_.compare_exchange_weak(node->next, node.get(), std::memory_order_release,
+                                        std::memory_order_relaxed)) {
+    }
+    node.release();  // The list owns it now.
   }
 
   std::vector<Record> Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(records_, {});
+    std::vector<Record> records;
+    for (Node* next = head_.exchange(nullptr, std::memory_order_acquire); next != nullptr;) {
+      const std::unique_ptr<Node> node(next);
+      records.push_back(std::move(node->record));
+      next = node->next;
+    }
+    std::reverse(records.begin(), records.end());
+    return records;
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<Record> records_;
+  struct Node {
+    Record record;
+    Node* next;
+  };
+
+  std::atomic<Node*> head_{nullptr};
 };
 
 // Calls as readable lines, such as "RegCloseKey": a test compares the whole conversation and a

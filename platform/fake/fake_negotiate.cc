@@ -41,14 +41,8 @@ void FillToken(std::vector<uint8_t>& token, size_t length) {
 // Counts itself in and out of the fake's open handles.
 class FakeNegotiate::Handle final : public SecurityHandle {
  public:
-  explicit Handle(FakeNegotiate& owner) : owner_(owner) {
-    std::lock_guard<std::mutex> lock(owner_.mutex_);
-    ++owner_.open_handles_;
-  }
-  ~Handle() override {
-    std::lock_guard<std::mutex> lock(owner_.mutex_);
-    --owner_.open_handles_;
-  }
+  explicit Handle(FakeNegotiate& owner) : owner_(owner) { ++owner_.open_handles_; }
+  ~Handle() override { --owner_.open_handles_; }
 
  private:
   FakeNegotiate& owner_;
@@ -64,7 +58,6 @@ struct FakeNegotiate::CountedWork {
 void FakeNegotiate::RunCounted(void* work) {
   const std::unique_ptr<CountedWork> counted(static_cast<CountedWork*>(work));
   counted->routine(counted->context);
-  std::lock_guard<std::mutex> lock(counted->owner.mutex_);
   --counted->owner.pending_work_;
 }
 
@@ -84,41 +77,39 @@ void FakeNegotiate::Reset() {
 }
 
 void FakeNegotiate::HoldWork() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(hold_mutex_);
   work_held_ = true;
 }
 
 void FakeNegotiate::ReleaseWork() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(hold_mutex_);
     work_held_ = false;
   }
   work_released_.notify_all();
 }
 
-int FakeNegotiate::PendingWork() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return pending_work_;
-}
+int FakeNegotiate::PendingWork() const { return pending_work_.load(); }
 
+// Work that finds no hold goes on without the lock, so that requests never queue behind it.
 void FakeNegotiate::WaitWhileHeld() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  work_released_.wait(lock, [this] { return !work_held_; });
+  if (!work_held_.load()) {
+    return;
+  }
+  std::unique_lock<std::mutex> lock(hold_mutex_);
+  work_released_.wait(lock, [this] { return !work_held_.load(); });
 }
 
 std::vector<NegotiateCall> FakeNegotiate::TakeCalls() { return calls_.Take(); }
 
-int FakeNegotiate::OpenHandles() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return open_handles_;
-}
+int FakeNegotiate::OpenHandles() const { return open_handles_.load(); }
 
 NegotiateScript FakeNegotiate::Script() { return script_.Take(kEveryCall); }
 
 void FakeNegotiate::Record(NegotiateCall call) { calls_.Add(std::move(call)); }
 
-void FakeNegotiate::ThrowIfScripted(ThrowPoint point) {
-  if (Script().throw_point == point) {
+void FakeNegotiate::ThrowIfScripted(const NegotiateScript& script, ThrowPoint point) {
+  if (script.throw_point == point) {
     throw std::runtime_error("scripted failure");
   }
 }
@@ -133,8 +124,9 @@ CredentialsResult FakeNegotiate::AcquireCredentialsHandle(const std::string& pac
   }
   Record(std::move(call));
   WaitWhileHeld();
-  ThrowIfScripted(ThrowPoint::kAcquire);
-  const SecurityStatus status = Script().acquire_status;
+  const NegotiateScript script = Script();
+  ThrowIfScripted(script, ThrowPoint::kAcquire);
+  const SecurityStatus status = script.acquire_status;
   if (status < 0) {
     return {status, nullptr};
   }
@@ -155,8 +147,8 @@ ContextResult FakeNegotiate::InitializeSecurityContext(SecurityHandle& /*credent
                                                        uint32_t context_requirements,
                                                        std::vector<uint8_t>& token) {
   Record({"InitializeSecurityContext", target_name, context_requirements, false, token.size()});
-  ThrowIfScripted(ThrowPoint::kInitialize);
   const NegotiateScript script = Script();
+  ThrowIfScripted(script, ThrowPoint::kInitialize);
   if (script.token_length > token.size()) {
     return {kSecEBufferTooSmall, nullptr};
   }
@@ -172,8 +164,8 @@ SecurityStatus FakeNegotiate::ContinueSecurityContext(
     uint32_t context_requirements, const std::vector<uint8_t>& input, std::vector<uint8_t>& token) {
   Record({"ContinueSecurityContext", target_name + "|" + std::string(input.begin(), input.end()),
           context_requirements, false, token.size()});
-  ThrowIfScripted(ThrowPoint::kContinue);
   const NegotiateScript script = Script();
+  ThrowIfScripted(script, ThrowPoint::kContinue);
   if (script.continue_token_length > token.size()) {
     return kSecEBufferTooSmall;
   }
@@ -186,15 +178,16 @@ SecurityStatus FakeNegotiate::ContinueSecurityContext(
 SecurityStatus FakeNegotiate::CompleteAuthToken(SecurityHandle& /*context*/,
                                                 std::vector<uint8_t>& token) {
   Record({"CompleteAuthToken", "", 0, false, token.size()});
-  ThrowIfScripted(ThrowPoint::kComplete);
-  return Script().complete_status;
+  const NegotiateScript script = Script();
+  ThrowIfScripted(script, ThrowPoint::kComplete);
+  return script.complete_status;
 }
 
 bool FakeNegotiate::CryptBinaryToString(const uint8_t* bytes, uint32_t byte_count, uint32_t flags,
                                         char* text, uint32_t* length) {
   Record({"CryptBinaryToString", "", flags, false, text == nullptr ? 0 : *length});
-  ThrowIfScripted(ThrowPoint::kEncode);
   const NegotiateScript script = Script();
+  ThrowIfScripted(script, ThrowPoint::kEncode);
   if (text == nullptr) {
     return !script.measure_fails &&
            encoder_.CryptBinaryToString(bytes, byte_count, flags, text, length);
@@ -222,15 +215,11 @@ bool FakeNegotiate::QueueUserWorkItem(WorkRoutine routine, void* context, uint32
     return false;
   }
   auto work = std::make_unique<CountedWork>(CountedWork{*this, routine, context});
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++pending_work_;
-  }
+  ++pending_work_;
   if (pool_.QueueUserWorkItem(&RunCounted, work.get(), flags)) {
     work.release();  // RunCounted owns it now.
     return true;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
   --pending_work_;
   return false;
 }

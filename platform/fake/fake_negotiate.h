@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -103,17 +104,17 @@ class FakeNegotiate final : public Sspi, public BinaryToString, public WorkQueue
 
   NegotiateScript Script();
   void Record(NegotiateCall call);
-  void ThrowIfScripted(ThrowPoint point);
+  static void ThrowIfScripted(const NegotiateScript& script, ThrowPoint point);
   void WaitWhileHeld();
 
   enum ScriptKey { kEveryCall };
 
   fake::Script<ScriptKey, NegotiateScript> script_;
   RecordLog<NegotiateCall> calls_;
-  mutable std::mutex mutex_;  // For the handle count and the hold on work.
-  int open_handles_ = 0;
-  bool work_held_ = false;
-  int pending_work_ = 0;
+  std::atomic<int> open_handles_{0};
+  std::atomic<int> pending_work_{0};
+  std::mutex hold_mutex_;  // For waiting on the hold; work_held_ changes under it.
+  std::atomic<bool> work_held_{false};
   std::condition_variable work_released_;
   portable::Base64Lines encoder_;
   portable::WorkerPool pool_;

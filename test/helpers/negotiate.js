@@ -27,10 +27,25 @@ function tokenBytes(data) {
   return Buffer.from(data, 'base64');
 }
 
+// What a caller can tell about an object: its prototype, its own properties with their
+// attributes in order, and whether it can grow.
+const describeObject = (object) => ({
+  prototype: Object.getPrototypeOf(object) === Object.prototype,
+  descriptors: Object.getOwnPropertyDescriptors(object),
+  keys: Reflect.ownKeys(object),
+  extensible: Object.isExtensible(object),
+});
+
 // Every result has the three properties in order, with their types, and is either a token or an
-// error text of the known families.
+// error text of the known families. It is a fresh plain object, like one whose properties were
+// set one by one.
 function assertResultShape(result) {
   assert.deepEqual(Object.keys(result), ['data', 'error', 'more']);
+  const plain = {};
+  plain.data = result.data;
+  plain.error = result.error;
+  plain.more = result.more;
+  assert.deepEqual(describeObject(result), describeObject(plain));
   assert.equal(typeof result.data, 'string');
   assert.equal(typeof result.error, 'string');
   assert.equal(typeof result.more, 'boolean');

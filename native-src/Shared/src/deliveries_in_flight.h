@@ -1,7 +1,6 @@
 #pragma once
 
 #include <mutex>
-#include <unordered_set>
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
@@ -11,13 +10,25 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 struct DeliveryGuard {
   std::mutex mutex;
   bool environment_gone = false;
+
+ private:
+  friend class DeliveriesInFlight;
+  // Its place in the environment's list, under the list's lock.
+  DeliveryGuard* previous = nullptr;
+  DeliveryGuard* next = nullptr;
+  bool listed = false;
 };
 
 // The deliveries of one environment still in flight. One cleanup hook per environment marks them
 // all gone at teardown, in place of a hook added and removed for every call. Deliveries leave
-// the set on whichever thread finishes them.
+// the list on whichever thread finishes them; the list runs through the guards themselves, so
+// that joining and leaving it allocates nothing.
 class DeliveriesInFlight {
  public:
+  DeliveriesInFlight() = default;
+  DeliveriesInFlight(const DeliveriesInFlight&) = delete;
+  DeliveriesInFlight& operator=(const DeliveriesInFlight&) = delete;
+
   void Add(DeliveryGuard& delivery);
   void Remove(DeliveryGuard& delivery);
   // At teardown: waits for any delivery using its function, then marks each one gone.
@@ -25,7 +36,7 @@ class DeliveriesInFlight {
 
  private:
   std::mutex mutex_;
-  std::unordered_set<DeliveryGuard*> deliveries_;
+  DeliveryGuard* first_ = nullptr;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

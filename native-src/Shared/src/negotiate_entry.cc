@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/deliveries_in_flight.h"
 #include "native-src/Shared/src/descriptor_arguments.h"
 #include "native-src/Shared/src/function_table.h"
@@ -17,6 +18,12 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
+// The result comes from an object literal compiled once per environment: a plain object with
+// the data properties "data", "error" and "more" in that order, as setting them one by one on a
+// new object gives, in a fraction of the time.
+constexpr char kTokenResultSource[] =
+    "(function (data, error, more) { return { data, error, more }; })";
+
 // On the JavaScript thread: hands one response to the callback and frees the copy. While the
 // environment goes away the host passes no environment, and only the copy is freed.
 void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
@@ -25,10 +32,14 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
   if (env == nullptr || callback.IsEmpty()) {
     return;
   }
-  Napi::Object result = Napi::Object::New(env);
-  result.Set("data", Napi::String::New(env, response->data));
-  result.Set("error", Napi::String::New(env, response->error));
-  result.Set("more", Napi::Boolean::New(env, response->more));
+  const Napi::Function factory =
+      CompiledOnce(env, ModuleEnvironment::Of(env).token_result_factory, kTokenResultSource);
+  if (factory.IsEmpty()) {
+    return;  // Only while the environment ends, when JavaScript no longer runs.
+  }
+  const Napi::Value result =
+      factory.Call({Napi::String::New(env, response->data), Napi::String::New(env, response->error),
+                    Napi::Boolean::New(env, response->more)});
   CallReportingExceptions(env, callback, {result});
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "native-src/Shared/src/argument_checks.h"
+#include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/function_table.h"
 #include "native-src/Shared/src/module_environment.h"
 #include "rule-lists/server_choice.h"
@@ -53,17 +54,6 @@ napi_value NewStringUpToNul(napi_env env, std::string_view text) {
 // the property keys themselves cannot be kept from one call to the next.)
 constexpr char kResultFactorySource[] = "(function (error, value) { return { error, value }; })";
 
-Napi::Function ResultFactory(Napi::Env env) {
-  Napi::FunctionReference& factory = ModuleEnvironment::Of(env).rule_list_result_factory;
-  if (!factory.IsEmpty()) return factory.Value();
-  napi_value compiled = nullptr;
-  if (napi_run_script(env, Napi::String::New(env, kResultFactorySource), &compiled) != napi_ok) {
-    return Napi::Function();
-  }
-  factory = Napi::Persistent(Napi::Function(env, compiled));
-  return factory.Value();
-}
-
 }  // namespace
 
 Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
@@ -80,7 +70,8 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
 
   const ServerChoiceInPlace choice(rules.data(), rules.size(), url.view());
 
-  const Napi::Function factory = ResultFactory(env);
+  const Napi::Function factory =
+      CompiledOnce(env, ModuleEnvironment::Of(env).rule_list_result_factory, kResultFactorySource);
   if (factory.IsEmpty()) return Napi::Value();
   return factory.Call(
       {NewStringUpToNul(env, choice.errors()), NewStringUpToNul(env, choice.server())});
