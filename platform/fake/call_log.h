@@ -11,7 +11,7 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
 // Whether the fakes record what they receive: on, unless a benchmark turns it off to time the
 // code over the fakes' answers alone, without the fakes' own bookkeeping. A reset turns it on.
-inline std::atomic<bool> recording{true};
+inline std::atomic<bool> recording_calls{true};
 
 // What a fake received, oldest first, until a test takes it. Pool threads write while tests
 // read. Each record is pushed onto a lock-free list, so recording threads never wait for one
@@ -23,10 +23,15 @@ class RecordLog {
   RecordLog() = default;
   RecordLog(const RecordLog&) = delete;
   RecordLog& operator=(const RecordLog&) = delete;
-  ~RecordLog() { Take(); }
+  ~RecordLog() {
+    for (Node* next = head_.load(); next != nullptr;) {
+      const std::unique_ptr<Node> node(next);
+      next = node->next;
+    }
+  }
 
   void Add(Record record) {
-    if (!recording.load(std::memory_order_relaxed)) {
+    if (!recording_calls.load(std::memory_order_relaxed)) {
       return;
     }
     auto node =

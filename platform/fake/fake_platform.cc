@@ -19,7 +19,7 @@ bool FakeLedger::operator==(const FakeLedger& other) const {
 }
 
 void FakePlatform::Reset() {
-  recording = true;
+  recording_calls = true;
   script.Clear();
   diagnostics.TakeLines();
   winhttp.Reset();

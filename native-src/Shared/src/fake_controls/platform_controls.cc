@@ -33,7 +33,7 @@ Napi::Value Ledger(const Napi::CallbackInfo& info) {
 // recordCalls(on): whether the fakes record the calls, lines and wipes tests take; resetFakes()
 // turns it back on. For benchmarks that time the code over the fakes' answers alone.
 Napi::Value RecordCalls(const Napi::CallbackInfo& info) {
-  platform::fake::recording = info[0].ToBoolean().Value();
+  platform::fake::recording_calls = info[0].ToBoolean().Value();
   return info.Env().Undefined();
 }
 
