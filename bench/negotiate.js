@@ -3,8 +3,7 @@
 // GenerateNegotiateToken over the fake platform (the module's own cost, no security package)
 // against an empty Napi::AsyncWorker and against an empty request delivered through a
 // thread-safe function made per call with its work on the libuv pool, sequentially and with
-// 20,000 in flight; then resident memory over 100,000 token requests. As in requests.js the
-// fake's call recording is off for the timed row and on for the one that says so.
+// 20,000 in flight; then resident memory over 100,000 token requests.
 //   node --expose-gc bench/negotiate.js
 const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
   require('./request-harness');
@@ -20,17 +19,14 @@ const drainCallLog = () => {
 };
 const descriptor = { spn: 'HTTP/proxy.example.com', username: 'user', password: 'secret', domain: 'EXAMPLE' };
 const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
-const RECORDED = 'GenerateNegotiateToken, calls recorded';
 
 (async () => {
   const timings = await timeRequests({
     emptyWorker: floor.emptyWorker,
     perCallFunction: floor.perCallFunctionRequest,
     GenerateNegotiateToken: token,
-    [RECORDED]: token,
-  }, { prepare: (name) => fake.recordCalls(name === RECORDED), between: drainCallLog });
+  }, { between: drainCallLog });
   printRequestTable(timings, ['emptyWorker', 'perCallFunction']);
-  fake.recordCalls(true);
   const { before, after } = await rssAcrossRequests(token, { between: drainCallLog });
-  console.log(`\nresident memory over 100,000 token requests (calls recorded and drained): ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
+  console.log(`\nresident memory over 100,000 token requests: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
 })();

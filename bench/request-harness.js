@@ -51,11 +51,11 @@ const together = (start, count) => new Promise((resolve) => {
 });
 
 // Nanoseconds per request, the median over the rounds, by mode and contender. `contenders` maps
-// names to functions that start one request with the given callback; `prepare` runs before and
-// `between` after each contender's turn, both untimed (the fake's call log is drained there).
-// The order rotates from round to round so that none always runs first.
+// names to functions that start one request with the given callback; `between` runs after each
+// contender's turn, untimed (the fake's call log is drained there). The order rotates from
+// round to round so that none always runs first.
 async function timeRequests(contenders, { rounds = 15, warmupRounds = 2, sequentialCalls = 5000,
-  inFlight = 20000, prepare = () => {}, between = () => {} } = {}) {
+  inFlight = 20000, between = () => {} } = {}) {
   const names = Object.keys(contenders);
   const modes = { sequential: [sequential, sequentialCalls], [`${inFlight} in flight`]: [together, inFlight] };
   const result = {};
@@ -64,7 +64,6 @@ async function timeRequests(contenders, { rounds = 15, warmupRounds = 2, sequent
     for (let round = 0; round < warmupRounds + rounds; ++round) {
       for (let i = 0; i < names.length; ++i) {
         const name = names[(round + i) % names.length];
-        prepare(name);
         const started = process.hrtime.bigint();
         await drive(contenders[name], count);
         const elapsed = Number(process.hrtime.bigint() - started);

@@ -1,9 +1,7 @@
 'use strict';
 
 // Worker requests over the fake platform against an empty Napi::AsyncWorker, sequentially and
-// with 20,000 in flight, then resident memory over 100,000 requests of each kind. The requests
-// are timed with the fake's call recording off, so that the figures are the module's; one more
-// row times ProxiesForURL with it on, to show what the fake's own bookkeeping costs.
+// with 20,000 in flight, then resident memory over 100,000 requests of each kind.
 //   node --expose-gc bench/requests.js
 const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
   require('./request-harness');
@@ -19,20 +17,17 @@ fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Sett
 const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); fake.takeSecretWipes(); };
 
 const descriptor = { input: 'http://host.example/path' };
-const proxiesForUrl = (callback) => addon.ProxiesForURL(descriptor, callback);
 const requests = {
-  ProxiesForURL: proxiesForUrl,
+  ProxiesForURL: (callback) => addon.ProxiesForURL(descriptor, callback),
   LocalhostProxied: (callback) => addon.LocalhostProxied(callback),
   GetOSLocale: (callback) => addon.GetOSLocale(callback),
 };
-const RECORDED = 'ProxiesForURL, calls recorded';
 
 (async () => {
-  const timings = await timeRequests({ emptyWorker: floor.emptyWorker, ...requests, [RECORDED]: proxiesForUrl },
-    { prepare: (name) => fake.recordCalls(name === RECORDED), between: drainCallLog });
+  const timings = await timeRequests({ emptyWorker: floor.emptyWorker, ...requests },
+    { between: drainCallLog });
   printRequestTable(timings, ['emptyWorker']);
-  fake.recordCalls(true);
-  console.log('\nresident memory over 100,000 requests (calls recorded and drained)');
+  console.log('\nresident memory over 100,000 requests');
   for (const [name, start] of Object.entries({ emptyWorker: floor.emptyWorker, ...requests })) {
     const { before, after } = await rssAcrossRequests(start, { between: drainCallLog });
     console.log(`${name}: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);

@@ -9,10 +9,6 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
-// Whether the fakes record what they receive: on, unless a benchmark turns it off to time the
-// code over the fakes' answers alone, without the fakes' own bookkeeping. A reset turns it on.
-inline std::atomic<bool> recording_calls{true};
-
 // What a fake received, oldest first, until a test takes it. Pool threads write while tests
 // read. Each record is pushed onto a lock-free list, so recording threads never wait for one
 // another (a lock here queued every pool thread of a busy run behind it), and a take detaches
@@ -31,9 +27,6 @@ class RecordLog {
   }
 
   void Add(Record record) {
-    if (!recording_calls.load(std::memory_order_relaxed)) {
-      return;
-    }
     auto node =
         std::make_unique<Node>(Node{std::move(record), head_.load(std::memory_order_relaxed)});
     while (!head_.compare_exchange_weak(node->next, node.get(), std::memory_order_release,

@@ -19,7 +19,6 @@ bool FakeLedger::operator==(const FakeLedger& other) const {
 }
 
 void FakePlatform::Reset() {
-  recording_calls = true;
   script.Clear();
   diagnostics.TakeLines();
   winhttp.Reset();

@@ -47,18 +47,6 @@ test('ProxiesForURL hands the descriptor input to discovery', async () => {
   ]);
 });
 
-// The benchmarks time requests with the fakes' bookkeeping off; the answers stay scripted.
-test('recordCalls(false) stops the records until turned on or reset', async () => {
-  fake.setWinHttpScript({ config: { proxy: 'p1:80' } });
-  fake.recordCalls(false);
-  assert.equal(await answer('ProxiesForURL', { input: 'http://h/', password: 'x' }), 'p1:80');
-  assert.deepEqual([fake.takeWinHttpCalls(), fake.takeSecretWipes()], [[], []]);
-  fake.resetFakes();
-  fake.setWinHttpScript({ config: { proxy: 'p1:80' } });
-  assert.equal(await answer('ProxiesForURL', { input: 'http://h/' }), 'p1:80');
-  assert.equal(fake.takeWinHttpCalls().length, 3);
-});
-
 test('LocalhostProxied reports the registry as scripted', async (t) => {
   // [label, key script or null for no key, answer]
   const CASES = [

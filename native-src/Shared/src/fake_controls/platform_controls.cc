@@ -30,19 +30,11 @@ Napi::Value Ledger(const Napi::CallbackInfo& info) {
   return ledger;
 }
 
-// recordCalls(on): whether the fakes record the calls, lines and wipes tests take; resetFakes()
-// turns it back on. For benchmarks that time the code over the fakes' answers alone.
-Napi::Value RecordCalls(const Napi::CallbackInfo& info) {
-  platform::fake::recording_calls = info[0].ToBoolean().Value();
-  return info.Env().Undefined();
-}
-
 }  // namespace
 
 void AddPlatformControls(Napi::Env env, Napi::Object controls) {
   controls.Set("resetFakes", Napi::Function::New(env, ResetFakes));
   controls.Set("ledger", Napi::Function::New(env, Ledger));
-  controls.Set("recordCalls", Napi::Function::New(env, RecordCalls));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::fake_controls
