@@ -41,6 +41,9 @@ TEST(Base64Lines, BreaksLinesAfterSixtyFourCharacters) {
   // 48 bytes fill one line exactly; one more starts a second.
   EXPECT_EQ(Encode(std::string(48, '\0')), std::string(64, 'A') + "\r\n");
   EXPECT_EQ(Encode(std::string(49, '\0')), std::string(64, 'A') + "\r\nAA==\r\n");
+  const std::string line = std::string(64, 'A') + "\r\n";
+  EXPECT_EQ(Encode(std::string(96, '\0')), line + line) << "no empty line after a full one";
+  EXPECT_EQ(Encode(std::string(100, '\0')), line + line + "AAAAAA==\r\n");
 }
 
 TEST(Base64Lines, RefusesOtherFlagsAndTooSmallBuffers) {
