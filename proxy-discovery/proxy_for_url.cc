@@ -8,37 +8,37 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
+// The URL itself is the answer when nothing is found; it is copied only then.
 std::string Resolve(const platform::CallerContext& caller, const std::string& input) {
   platform::WinHttp& winhttp = platform::System().winhttp;
-  std::string result = input;
-
   const std::optional<platform::IeProxyConfig> config =
       winhttp.GetIEProxyConfigForCurrentUser(caller);
   if (!config) {
-    return result;
+    return input;
   }
   const std::unique_ptr<platform::WinHttpSession> session =
       winhttp.Open(kWinHttpUserAgent, config->proxy_bypass.utf8);
   if (!session) {
-    return result;
+    return input;
   }
 
   if (const auto options = DiscoveryOptions(*config)) {
     const std::optional<platform::WinHttpString> list = session->GetProxyForUrl(input, *options);
     // A list that could not be converted counts as no answer, like a failed call.
     if (list && list->utf8) {
-      result = ChooseServer(*list->utf8, input).server;
+      std::string discovered = ChooseServer(*list->utf8, input).server;
+      // An answer that is the URL itself counts as nothing found.
+      if (discovered != input) {
+        return discovered;
+      }
     }
   }
 
   // The manual proxy applies only when discovery gave nothing for this URL.
-  if (result == input) {
-    const std::string server = ChooseServer(config->proxy.utf8.value_or(""), input).server;
-    if (!server.empty()) {
-      result = server;
-    }
-  }
-  return result;
+  const std::optional<std::string>& manual = config->proxy.utf8;
+  std::string server =
+      ChooseServer(manual ? std::string_view(*manual) : std::string_view(), input).server;
+  return server.empty() ? input : server;
 }
 
 }  // namespace
