@@ -47,7 +47,7 @@ class NegotiateRequestTest : public FakePlatformTest {
 
   static std::vector<std::string> Operations() {
     std::vector<std::string> names;
-    for (const NegotiateCall& call : negotiate().TakeCalls()) names.push_back(call.operation);
+    for (const NegotiateCall& call : negotiate().TakeCalls()) names.emplace_back(call.operation);
     return names;
   }
 };

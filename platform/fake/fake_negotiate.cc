@@ -119,7 +119,9 @@ CredentialsResult FakeNegotiate::AcquireCredentialsHandle(const std::string& pac
                                                           const AuthIdentity* identity) {
   NegotiateCall call{"AcquireCredentialsHandle", package, credential_use, identity != nullptr, 0};
   if (identity != nullptr) {
-    call.text += "|" + identity->user + "|" + identity->domain + "|" + identity->password;
+    for (const std::string* part : {&identity->user, &identity->domain, &identity->password}) {
+      call.text.append(1, '|').append(*part);
+    }
     call.password_address = reinterpret_cast<uintptr_t>(identity->password.data());
   }
   Record(std::move(call));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/binary_to_string.h"
@@ -42,7 +43,7 @@ struct NegotiateScript {
 
 // One call that reached the fake, with what the subsystem passed.
 struct NegotiateCall {
-  std::string operation;
+  std::string_view operation;  // a literal: recording it allocates nothing
   // Package, target name (for a later leg with the input token's bytes after a "|"), or for an
   // identity "user|domain|password".
   std::string text;

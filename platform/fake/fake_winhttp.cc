@@ -1,18 +1,36 @@
 #include "platform/fake/fake_winhttp.h"
 
+#include <initializer_list>
 #include <new>
+#include <string_view>
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
 namespace {
 
-std::string Describe(const std::optional<std::string>& text) { return text.value_or("<null>"); }
+std::string_view Describe(const std::optional<std::string>& text) {
+  return text ? std::string_view(*text) : std::string_view("<null>");
+}
+
+// A record line from its parts, made in one allocation: every request records one.
+std::string Line(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (const std::string_view part : parts) {
+    size += part.size();
+  }
+  std::string line;
+  line.reserve(size);
+  for (const std::string_view part : parts) {
+    line.append(part);
+  }
+  return line;
+}
 
 std::string Describe(const std::string& url, const AutoProxyOptions& options) {
-  return url + " flags=" + std::to_string(options.flags) +
-         " detect=" + std::to_string(options.auto_detect_flags) +
-         " script=" + Describe(options.auto_config_url) +
-         " logon=" + std::to_string(options.auto_logon_if_challenged);
+  return Line({url, " flags=", std::to_string(options.flags),
+               " detect=", std::to_string(options.auto_detect_flags),
+               " script=", Describe(options.auto_config_url),
+               " logon=", std::to_string(options.auto_logon_if_challenged)});
 }
 
 }  // namespace
@@ -46,7 +64,7 @@ std::optional<IeProxyConfig> FakeWinHttp::GetIEProxyConfigForCurrentUser(const C
 
 std::unique_ptr<WinHttpSession> FakeWinHttp::Open(const std::string& user_agent,
                                                   const std::optional<std::string>& proxy_bypass) {
-  calls_.Add("WinHttpOpen " + user_agent + " bypass=" + Describe(proxy_bypass));
+  calls_.Add(Line({"WinHttpOpen ", user_agent, " bypass=", Describe(proxy_bypass)}));
   const auto script = Script();
   ThrowIfScripted(*script, WinHttpCall::kOpen);
   if (script->open_fails) {

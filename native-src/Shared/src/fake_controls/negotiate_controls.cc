@@ -92,7 +92,8 @@ Napi::Value TakeNegotiateCalls(const Napi::CallbackInfo& info) {
   Napi::Array result = Napi::Array::New(env, calls.size());
   for (uint32_t i = 0; i < calls.size(); ++i) {
     Napi::Object call = Napi::Object::New(env);
-    call.Set("operation", calls[i].operation);
+    call.Set("operation",
+             Napi::String::New(env, calls[i].operation.data(), calls[i].operation.size()));
     call.Set("text", calls[i].text);
     call.Set("flags", calls[i].flags);
     call.Set("withIdentity", calls[i].with_identity);
