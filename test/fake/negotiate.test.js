@@ -97,6 +97,26 @@ test('the descriptor reaches the package as UTF-8, the identity only with a user
   }
 });
 
+test('a getter that makes a token request of its own: each request keeps its own texts', async () => {
+  let inner;
+  const outer = {
+    spn: 'HTTP/outer',
+    username: 'outer-user',
+    get password() {
+      inner = requestToken(addon, { spn: 'HTTP/inner', username: 'inner-user', password: 'inner-pass', domain: 'IN' });
+      return 'outer-pass';
+    },
+    domain: 'OUT',
+  };
+  const results = await Promise.all([requestToken(addon, outer), inner]);
+  assert.deepEqual(results.map(({ result, calls }) => [result.error, calls]), [['', 1], ['', 1]]);
+  const calls = fake.takeNegotiateCalls();
+  const texts = (operation) => calls.filter((call) => call.operation === operation).map((call) => call.text).sort();
+  assert.deepEqual(texts('AcquireCredentialsHandle'),
+    ['Negotiate|inner-user|IN|inner-pass', 'Negotiate|outer-user|OUT|outer-pass']);
+  assert.deepEqual(texts('InitializeSecurityContext'), ['HTTP/inner', 'HTTP/outer']);
+});
+
 test('every copy of the password is zeroed before its memory is given back', async (t) => {
   // Long passwords are tried here only: under Wine they fail or crash inside the package itself.
   const CASES = [

@@ -18,11 +18,12 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
-// The result comes from an object literal compiled once per environment: a plain object with
-// the data properties "data", "error" and "more" in that order, as setting them one by one on a
-// new object gives, in a fraction of the time.
-constexpr char kTokenResultSource[] =
-    "(function (data, error, more) { return { data, error, more }; })";
+// The result comes from an object literal in a function compiled once per environment, which
+// also makes the call, so that a delivery enters JavaScript once: a plain object with the data
+// properties "data", "error" and "more" in that order, as setting them one by one on a new object
+// gives, in a fraction of the time. A plain call, so `this` is undefined as with any other.
+constexpr char kTokenDeliverySource[] =
+    "(function (callback, data, error, more) { callback({ data, error, more }); })";
 
 // On the JavaScript thread: hands one response to the callback and frees the copy. While the
 // environment goes away the host passes no environment, and only the copy is freed.
@@ -32,15 +33,15 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
   if (env == nullptr || callback.IsEmpty()) {
     return;
   }
-  const Napi::Function factory =
-      CompiledOnce(env, ModuleEnvironment::Of(env).token_result_factory, kTokenResultSource);
-  if (factory.IsEmpty()) {
+  const Napi::Function deliver =
+      CompiledOnce(env, ModuleEnvironment::Of(env).token_delivery, kTokenDeliverySource);
+  if (deliver.IsEmpty()) {
     return;  // Only while the environment ends, when JavaScript no longer runs.
   }
-  const Napi::Value result =
-      factory.Call({Napi::String::New(env, response->data), Napi::String::New(env, response->error),
-                    Napi::Boolean::New(env, response->more)});
-  CallReportingExceptions(env, callback, {result});
+  CallReportingExceptions(
+      env, deliver,
+      {callback, Napi::String::New(env, response->data), Napi::String::New(env, response->error),
+       Napi::Boolean::New(env, response->more)});
 }
 
 using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;

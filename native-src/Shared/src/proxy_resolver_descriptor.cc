@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/module_environment.h"
 #include "platform/secret_wipe.h"
 
@@ -10,28 +9,32 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
-// The five properties read by one function compiled per environment: JavaScript's own property
-// loads, with their inline caches, cost a fraction of a Node-API lookup per key, which took more
-// than the rest of a request's start. Each is an ordinary read in the record's field order, so
-// getters, prototypes and proxies see exactly what they would; a getter that throws ends the
-// reads with its exception. A proxy request's usual descriptor, with "input" the only string,
-// comes back as that one value; any other as the five values in order.
-constexpr char kDescriptorReaderSource[] = R"((function (d) {
-  const spn = d.spn, username = d.username, password = d.password, domain = d.domain;
-  const input = d.input;
-  if (typeof spn !== 'string' && typeof username !== 'string' &&
-      typeof password !== 'string' && typeof domain !== 'string') {
-    return typeof input === 'string' ? input : undefined;
-  }
-  return [spn, username, password, domain, input];
+// The five properties are read by a function compiled once per environment: JavaScript's own
+// property loads, with their inline caches, cost a fraction of a Node-API lookup per key, which
+// took more than the rest of a request's start. Each is an ordinary read in the record's field
+// order, so getters, prototypes and proxies see exactly what they would; a getter that throws
+// ends the reads with its exception. A proxy request's usual descriptor, with "input" the only
+// string, comes back as that one value; any other hands the five values to a native function as
+// its arguments, all taken in one Node-API call. Strict, so that no getter can reach that
+// function through the reader's arguments.
+constexpr char kDescriptorReaderSource[] = R"((function (receive) {
+  'use strict';
+  return function (d) {
+    const spn = d.spn, username = d.username, password = d.password, domain = d.domain;
+    const input = d.input;
+    if (typeof spn !== 'string' && typeof username !== 'string' &&
+        typeof password !== 'string' && typeof domain !== 'string') {
+      return typeof input === 'string' ? input : undefined;
+    }
+    receive(spn, username, password, domain, input);
+  };
 }))";
 
 // Node-API calls straight, no handle scope of their own: the entries' scope holds the few values.
+// Anything but a string primitive fails the length query and gives the empty text.
 std::string StringText(napi_env env, napi_value value) {
-  napi_valuetype type = napi_undefined;
   size_t length = 0;
-  if (napi_typeof(env, value, &type) != napi_ok || type != napi_string ||
-      napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok || length == 0) {
+  if (napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok || length == 0) {
     return std::string();
   }
   std::string text(length, '\0');
@@ -42,31 +45,66 @@ std::string StringText(napi_env env, napi_value value) {
   return text;
 }
 
+// The reader's `receive`: copies the five values into the descriptor being read.
+napi_value ReceiveFields(napi_env env, napi_callback_info info) {
+  size_t count = 5;
+  std::array<napi_value, 5> values{};
+  void* data = nullptr;
+  if (napi_get_cb_info(env, info, &count, values.data(), nullptr, &data) != napi_ok) {
+    return nullptr;
+  }
+  ProxyResolverDescriptor* target = static_cast<ModuleEnvironment*>(data)->descriptor_being_read;
+  if (target != nullptr) {
+    const std::array<std::string*, 5> fields = {&target->spn, &target->username, &target->password,
+                                                &target->domain, &target->input};
+    for (size_t index = 0; index < fields.size(); ++index) {
+      *fields[index] = StringText(env, values[index]);
+    }
+  }
+  return nullptr;
+}
+
+// Empty when it could not be made (the environment is ending).
+Napi::Function Reader(Napi::Env env) {
+  ModuleEnvironment& module = ModuleEnvironment::Of(env);
+  if (!module.descriptor_reader.IsEmpty()) {
+    return module.descriptor_reader.Value();
+  }
+  napi_value factory = nullptr;
+  napi_value receive = nullptr;
+  napi_value undefined = nullptr;
+  napi_value reader = nullptr;
+  if (napi_run_script(env, Napi::String::New(env, kDescriptorReaderSource), &factory) != napi_ok ||
+      napi_create_function(env, "receive", NAPI_AUTO_LENGTH, &ReceiveFields, &module, &receive) !=
+          napi_ok ||
+      napi_get_undefined(env, &undefined) != napi_ok ||
+      napi_call_function(env, undefined, factory, 1, &receive, &reader) != napi_ok) {
+    return Napi::Function();
+  }
+  module.descriptor_reader = Napi::Persistent(Napi::Function(env, reader));
+  return module.descriptor_reader.Value();
+}
+
 }  // namespace
 
 ProxyResolverDescriptor::ProxyResolverDescriptor(const Napi::Object& object) {
   const Napi::Env env = object.Env();
-  const Napi::Function reader =
-      CompiledOnce(env, ModuleEnvironment::Of(env).descriptor_reader, kDescriptorReaderSource);
+  const Napi::Function reader = Reader(env);
   napi_value undefined = nullptr;
+  if (reader.IsEmpty() || napi_get_undefined(env, &undefined) != napi_ok) {
+    return;
+  }
+  // A getter may read a descriptor of its own; its reader call ends before this one hands over.
+  ProxyResolverDescriptor*& being_read = ModuleEnvironment::Of(env).descriptor_being_read;
+  ProxyResolverDescriptor* const outer = being_read;
+  being_read = this;
   napi_value argument = object;
   napi_value read = nullptr;
-  napi_valuetype type = napi_undefined;
-  if (reader.IsEmpty() || napi_get_undefined(env, &undefined) != napi_ok ||
-      napi_call_function(env, undefined, reader, 1, &argument, &read) != napi_ok ||
-      napi_typeof(env, read, &type) != napi_ok) {
-    return;
-  }
-  if (type != napi_object) {
+  const bool called = napi_call_function(env, undefined, reader, 1, &argument, &read) == napi_ok;
+  being_read = outer;
+  // The reader answers undefined when it handed the fields over.
+  if (called && input.empty()) {
     input = StringText(env, read);
-    return;
-  }
-  const std::array<std::string*, 5> fields = {&spn, &username, &password, &domain, &input};
-  for (uint32_t index = 0; index < fields.size(); ++index) {
-    napi_value value = nullptr;
-    if (napi_get_element(env, read, index, &value) == napi_ok) {
-      *fields[index] = StringText(env, value);
-    }
   }
 }
 
