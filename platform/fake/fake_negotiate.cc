@@ -20,6 +20,9 @@ RecordLog<SecretWipe>& Wipes() {
 }
 
 void RecordWipe(const void* storage, size_t bytes) {
+  if (bytes == 0) {
+    return;  // Nothing was there to wipe, so there is nothing to prove.
+  }
   const auto* first = static_cast<const unsigned char*>(storage);
   const bool zeroed =
       std::all_of(first, first + bytes, [](unsigned char byte) { return byte == 0; });

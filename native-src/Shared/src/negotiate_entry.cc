@@ -46,46 +46,42 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
 
 using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;
 
-// One call's function, shared by the pool thread and the end of the function's environment.
-struct SharedFunction {
-  DeliveryGuard guard;
-  ResultFunction function;
-  std::shared_ptr<DeliveriesInFlight> in_flight;
-};
-
-// The request's callback holds the only references, so the function is released once that
-// callback is gone: after its one delivery was queued, or refused, whichever thread that
-// happened on.
+// One call's function, in the environment's list of deliveries in flight until released. The
+// request's callback holds the only references, so the function is released once that callback
+// is gone: after its one delivery was queued, or refused, whichever thread that happened on.
 class TokenDelivery {
  public:
-  explicit TokenDelivery(std::shared_ptr<SharedFunction> shared) : shared_(std::move(shared)) {
-    shared_->in_flight->Add(shared_->guard);
+  TokenDelivery(ResultFunction function, std::shared_ptr<DeliveriesInFlight> in_flight)
+      : function_(std::move(function)), in_flight_(std::move(in_flight)) {
+    in_flight_->Add(guard_);
   }
   TokenDelivery(const TokenDelivery&) = delete;
   TokenDelivery& operator=(const TokenDelivery&) = delete;
   ~TokenDelivery() {
     {
-      std::lock_guard<std::mutex> lock(shared_->guard.mutex);
-      if (!shared_->guard.environment_gone) {
-        shared_->function.Release();
+      std::lock_guard<std::mutex> lock(guard_.mutex);
+      if (!guard_.environment_gone) {
+        function_.Release();
       }
     }
     // Only once released: until then the environment's hook must be able to wait for it.
-    shared_->in_flight->Remove(shared_->guard);
+    in_flight_->Remove(guard_);
   }
 
   // On the pool thread, or on the JavaScript thread when nothing could be queued. The queue is
   // unlimited, so the blocking call never waits; a response not queued is freed here.
   void Deliver(NegotiateResponse&& response) const {
     auto copy = std::make_unique<NegotiateResponse>(std::move(response));
-    std::lock_guard<std::mutex> lock(shared_->guard.mutex);
-    if (!shared_->guard.environment_gone && shared_->function.BlockingCall(copy.get()) == napi_ok) {
+    std::lock_guard<std::mutex> lock(guard_.mutex);
+    if (!guard_.environment_gone && function_.BlockingCall(copy.get()) == napi_ok) {
       copy.release();  // CallWithResult owns it now.
     }
   }
 
  private:
-  const std::shared_ptr<SharedFunction> shared_;
+  mutable DeliveryGuard guard_;  // its lock is taken by the delivery too
+  const ResultFunction function_;
+  const std::shared_ptr<DeliveriesInFlight> in_flight_;
 };
 
 }  // namespace
@@ -101,15 +97,14 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
-  auto shared = std::make_shared<SharedFunction>();
-  shared->in_flight = ModuleEnvironment::Of(env).negotiate_deliveries;
   // One thread and an unlimited queue; the environment's hook guards it at teardown.
-  shared->function =
+  ResultFunction function =
       ResultFunction::New(env, info[1].As<Napi::Function>(), "GenerateNegotiateToken", 0, 1);
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
-  const auto delivery = std::make_shared<const TokenDelivery>(std::move(shared));
+  const auto delivery = std::make_shared<const TokenDelivery>(
+      std::move(function), ModuleEnvironment::Of(env).negotiate_deliveries);
   QueueNegotiateRequest(
       descriptor.spn, descriptor.username, descriptor.password, descriptor.domain,
       [delivery](NegotiateResponse* response) { delivery->Deliver(std::move(*response)); });
