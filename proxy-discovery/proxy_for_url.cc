@@ -38,7 +38,10 @@ std::string Resolve(const platform::CallerContext& caller, const std::string& in
   const std::optional<std::string>& manual = config->proxy.utf8;
   std::string server =
       ChooseServer(manual ? std::string_view(*manual) : std::string_view(), input).server;
-  return server.empty() ? input : server;
+  if (server.empty()) {
+    return input;
+  }
+  return server;
 }
 
 }  // namespace
