@@ -5,7 +5,7 @@
 // thread-safe function made per call with its work on the libuv pool, sequentially and with
 // 20,000 in flight; then resident memory over 100,000 token requests.
 //   node --expose-gc bench/negotiate.js
-const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
+const { loadFake, loadFloor, timeRequests, timeAcrossProcesses, rssAcrossRequests, printRequestTable } =
   require('./request-harness');
 
 const addon = loadFake();
@@ -21,12 +21,13 @@ const descriptor = { spn: 'HTTP/proxy.example.com', username: 'user', password: 
 const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
 (async () => {
-  const timings = await timeRequests({
+  const runs = await timeAcrossProcesses(() => timeRequests({
     emptyWorker: floor.emptyWorker,
     perCallFunction: floor.perCallFunctionRequest,
     GenerateNegotiateToken: token,
-  }, { between: drainCallLog });
-  printRequestTable(timings, ['emptyWorker', 'perCallFunction']);
-  const { before, after } = await rssAcrossRequests(token, { between: drainCallLog });
+  }, { between: drainCallLog }));
+  if (!runs) return;  // one of the timing processes
+  printRequestTable(runs, ['emptyWorker', 'perCallFunction']);
+  const { before, after } = (await rssAcrossRequests({ token }, { between: drainCallLog })).token;
   console.log(`\nresident memory over 100,000 token requests: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
 })();

@@ -2,8 +2,10 @@
 
 // What the request benchmarks share: the libraries they load, and contenders that each start
 // one background request timed in interleaved rounds of one run, sequentially (each request
-// started from the previous one's callback) and with many in flight together.
+// started from the previous one's callback) and with many in flight together, in several
+// processes.
 
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -76,38 +78,74 @@ async function timeRequests(contenders, { rounds = 15, warmupRounds = 2, sequent
   return result;
 }
 
-const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
-
-// Resident memory before and after `total` requests made in batches of `batch` in flight, with
-// garbage collected before each reading when node runs with --expose-gc.
-async function rssAcrossRequests(start, { total = 100000, batch = 20000, between = () => {} } = {}) {
-  const collect = () => global.gc?.();
-  // Warm-up: pool threads, caches, and the allocator's high-water mark for a batch in flight.
-  for (let i = 0; i < 5; ++i) {
-    await together(start, batch);
-    between();
+// Where the pool threads land differs from process to process and moves a sequential round trip
+// by a tenth or more, so the timing runs in `processes` fresh node processes, one after another
+// (REQUEST_BENCH_PROCESSES overrides the count). In such a process `measure` runs and its timings
+// go to the parent, and this resolves to null; in the parent it resolves to every process's
+// timings.
+const CHILD_MARK = 'request-bench-timings ';
+async function timeAcrossProcesses(measure, processes = Number(process.env.REQUEST_BENCH_PROCESSES || 5)) {
+  if (process.env.REQUEST_BENCH_CHILD) {
+    process.stdout.write(`${CHILD_MARK}${JSON.stringify(await measure())}\n`);
+    return null;
   }
-  collect();
-  const before = rssMiB();
-  for (let made = 0; made < total; made += batch) {
-    await together(start, batch);
-    between();
+  const runs = [];
+  for (let i = 0; i < processes; ++i) {
+    const child = spawnSync(process.execPath, [...process.execArgv, require.main.filename], {
+      env: { ...process.env, REQUEST_BENCH_CHILD: '1' }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    const line = child.stdout?.split('\n').find((text) => text.startsWith(CHILD_MARK));
+    if (child.status !== 0 || !line) {
+      throw new Error(`benchmark process ${i + 1} failed (${child.error?.message || child.signal || child.status})`);
+    }
+    runs.push(JSON.parse(line.slice(CHILD_MARK.length)));
   }
-  collect();
-  return { before, after: rssMiB() };
+  return runs;
 }
 
-// Prints, per mode, each contender's median and its ratio against each reference.
-function printRequestTable(timings, references) {
-  for (const [mode, medians] of Object.entries(timings)) {
-    console.log(`\n${mode}`);
+const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
+
+// Resident memory before and after `total` requests of each kind made in batches of `batch` in
+// flight, by name, with garbage collected before each reading when node runs with --expose-gc.
+// `starts` maps names to functions that start one request with the given callback.
+async function rssAcrossRequests(starts, { total = 100000, batch = 20000, between = () => {} } = {}) {
+  const collect = () => global.gc?.();
+  const requests = async (start, count) => {
+    for (let made = 0; made < count; made += batch) {
+      await together(start, batch);
+      between();
+    }
+  };
+  // Warm-up of every kind first: pool threads, caches, and the heap's and the allocator's
+  // high-water marks for a batch in flight, which a fresh process reaches after some 300,000.
+  for (const start of Object.values(starts)) await requests(start, 300000);
+  const result = {};
+  for (const [name, start] of Object.entries(starts)) {
+    collect();
+    const before = rssMiB();
+    await requests(start, total);
+    collect();
+    result[name] = { before, after: rssMiB() };
+  }
+  return result;
+}
+
+// Prints, per mode, each contender's time and its ratio against each reference: the median over
+// the processes of each process's median, and the ratios' range, each ratio taken within one
+// process.
+function printRequestTable(runs, references) {
+  const times = (value) => `${value.toFixed(2)}x`;
+  const range = (values) => `${times(median(values))} (${times(Math.min(...values))}–${times(Math.max(...values))})`;
+  for (const mode of Object.keys(runs[0])) {
+    console.log(`\n${mode}, ${runs.length} processes: median, and the ratios' range`);
     const header = ['request', 'median', ...references.map((name) => `vs ${name}`)];
-    const rows = Object.entries(medians).map(([name, value]) => [name, `${(value / 1000).toFixed(2)} µs`,
-      ...references.map((reference) => `${(value / medians[reference]).toFixed(2)}x`)]);
+    const rows = Object.keys(runs[0][mode]).map((name) => [name,
+      `${(median(runs.map((run) => run[mode][name])) / 1000).toFixed(2)} µs`,
+      ...references.map((reference) => range(runs.map((run) => run[mode][name] / run[mode][reference])))]);
     const all = [header, ...rows];
     const widths = header.map((_, column) => Math.max(...all.map((row) => String(row[column]).length)));
     for (const row of all) console.log(row.map((cell, column) => String(cell).padEnd(widths[column])).join('  '));
   }
 }
 
-module.exports = { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable };
+module.exports = { loadFake, loadFloor, timeRequests, timeAcrossProcesses, rssAcrossRequests, printRequestTable };

@@ -3,7 +3,7 @@
 // Worker requests over the fake platform against an empty Napi::AsyncWorker, sequentially and
 // with 20,000 in flight, then resident memory over 100,000 requests of each kind.
 //   node --expose-gc bench/requests.js
-const { loadFake, loadFloor, timeRequests, rssAcrossRequests, printRequestTable } =
+const { loadFake, loadFloor, timeRequests, timeAcrossProcesses, rssAcrossRequests, printRequestTable } =
   require('./request-harness');
 
 const addon = loadFake();
@@ -24,12 +24,13 @@ const requests = {
 };
 
 (async () => {
-  const timings = await timeRequests({ emptyWorker: floor.emptyWorker, ...requests },
-    { between: drainCallLog });
-  printRequestTable(timings, ['emptyWorker']);
+  const runs = await timeAcrossProcesses(() => timeRequests({ emptyWorker: floor.emptyWorker, ...requests },
+    { between: drainCallLog }));
+  if (!runs) return;  // one of the timing processes
+  printRequestTable(runs, ['emptyWorker']);
   console.log('\nresident memory over 100,000 requests');
-  for (const [name, start] of Object.entries({ emptyWorker: floor.emptyWorker, ...requests })) {
-    const { before, after } = await rssAcrossRequests(start, { between: drainCallLog });
+  const memory = await rssAcrossRequests({ emptyWorker: floor.emptyWorker, ...requests }, { between: drainCallLog });
+  for (const [name, { before, after }] of Object.entries(memory)) {
     console.log(`${name}: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
   }
 })();
