@@ -7,10 +7,8 @@
 #include "native-src/Shared/src/deliveries_in_flight.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
-class ProxyResolverDescriptor;
-}
 
-namespace norvo::qvlibrary::nodeproxyresolver {
+class ProxyResolverDescriptor;
 
 // What the module keeps for each environment, in Node-API's one instance-data slot: made on first
 // use and deleted with the environment.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/module_environment.h"
 #include "platform/secret_wipe.h"
 
@@ -64,17 +65,17 @@ napi_value ReceiveFields(napi_env env, napi_callback_info info) {
   return nullptr;
 }
 
-// Empty when it could not be made (the environment is ending).
-Napi::Function Reader(Napi::Env env) {
-  ModuleEnvironment& module = ModuleEnvironment::Of(env);
+// The environment's reader, made on first use; empty when it could not be (the environment is
+// ending).
+Napi::Function Reader(Napi::Env env, ModuleEnvironment& module) {
   if (!module.descriptor_reader.IsEmpty()) {
     return module.descriptor_reader.Value();
   }
-  napi_value factory = nullptr;
+  const Napi::Function factory = Compiled(env, kDescriptorReaderSource);
   napi_value receive = nullptr;
   napi_value undefined = nullptr;
   napi_value reader = nullptr;
-  if (napi_run_script(env, Napi::String::New(env, kDescriptorReaderSource), &factory) != napi_ok ||
+  if (factory.IsEmpty() ||
       napi_create_function(env, "receive", NAPI_AUTO_LENGTH, &ReceiveFields, &module, &receive) !=
           napi_ok ||
       napi_get_undefined(env, &undefined) != napi_ok ||
@@ -89,13 +90,14 @@ Napi::Function Reader(Napi::Env env) {
 
 ProxyResolverDescriptor::ProxyResolverDescriptor(const Napi::Object& object) {
   const Napi::Env env = object.Env();
-  const Napi::Function reader = Reader(env);
+  ModuleEnvironment& module = ModuleEnvironment::Of(env);
+  const Napi::Function reader = Reader(env, module);
   napi_value undefined = nullptr;
   if (reader.IsEmpty() || napi_get_undefined(env, &undefined) != napi_ok) {
     return;
   }
   // A getter may read a descriptor of its own; its reader call ends before this one hands over.
-  ProxyResolverDescriptor*& being_read = ModuleEnvironment::Of(env).descriptor_being_read;
+  ProxyResolverDescriptor*& being_read = module.descriptor_being_read;
   ProxyResolverDescriptor* const outer = being_read;
   being_read = this;
   napi_value argument = object;
