@@ -1,6 +1,5 @@
 #include "negotiate/negotiate_request.h"
 
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,12 +29,11 @@ NegotiateResponse StatusFailure(const char* prefix, SecurityStatus status) {
 }
 
 // The handles are released when they leave scope, whichever way this returns.
-NegotiateResponse GenerateToken(std::unique_ptr<NegotiateRequest> request) {
+NegotiateResponse GenerateToken(NegotiateRequest& request) {
   platform::Services& system = platform::System();
-  const platform::CredentialsResult credentials = AcquireNegotiateCredentials(
-      system.sspi, request->username, request->domain, request->password);
-  const std::string spn = std::move(request->spn);
-  request.reset();  // Nothing needs the password any more: its destructor wipes it.
+  const platform::CredentialsResult credentials =
+      AcquireNegotiateCredentials(system.sspi, request.username, request.domain, request.password);
+  WipeSecret(request.password);  // Nothing needs it any more.
   if (credentials.status < 0) {
     return StatusFailure(kAcquireError, credentials.status);
   }
@@ -45,7 +43,7 @@ NegotiateResponse GenerateToken(std::unique_ptr<NegotiateRequest> request) {
     return Failure(kAllocationError);
   }
   const platform::ContextResult context = system.sspi.InitializeSecurityContext(
-      *credentials.credentials, spn, platform::kContextRequestConfidentiality, token);
+      *credentials.credentials, request.spn, platform::kContextRequestConfidentiality, token);
   if (context.status < 0) {
     return StatusFailure(kInitializeError, context.status);
   }
@@ -66,64 +64,51 @@ NegotiateResponse GenerateToken(std::unique_ptr<NegotiateRequest> request) {
   return response;
 }
 
-// A callback that throws has had its one call: it is not called again.
-void Deliver(const NegotiateCallback& callback, NegotiateResponse response) noexcept {
+// A delivery that throws has had its one call: it is not made again.
+void Deliver(std::unique_ptr<NegotiateRequest> request, NegotiateResponse response) noexcept {
+  WipeSecret(request->password);
+  request->response = std::move(response);
+  NegotiateRequest& delivered = *request;
   try {
-    callback(&response);
+    delivered.Deliver(std::move(request));
   } catch (...) {
   }
 }
 
 void RunQueuedRequest(void* context) {
-  RunNegotiateRequest(static_cast<NegotiateRequest*>(context));
+  std::unique_ptr<NegotiateRequest> request(static_cast<NegotiateRequest*>(context));
+  NegotiateResponse response;
+  try {
+    response = GenerateToken(*request);
+  } catch (...) {
+    response = Failure(kUnknownError);
+  }
+  Deliver(std::move(request), std::move(response));
 }
 
 }  // namespace
 
-NegotiateRequest::NegotiateRequest(const std::string& spn_, const std::string& username_,
-                                   const std::string& password_, const std::string& domain_,
-                                   NegotiateCallback&& callback_)
-    : spn(spn_),
-      username(username_),
-      password(password_),
-      domain(domain_),
-      callback(std::move(callback_)) {}
-
 NegotiateRequest::~NegotiateRequest() { WipeSecret(password); }
 
-void QueueNegotiateRequest(const std::string& spn, const std::string& username,
-                           const std::string& password, const std::string& domain,
-                           NegotiateCallback callback) {
-  std::unique_ptr<NegotiateRequest> request;
+void QueueNegotiateRequest(std::unique_ptr<NegotiateRequest> request, const std::string& spn,
+                           const std::string& username, const std::string& password,
+                           const std::string& domain) {
   try {
-    // The callback moves in last, so a copy that throws leaves it here.
-    request =
-        std::make_unique<NegotiateRequest>(spn, username, password, domain, std::move(callback));
+    request->spn = spn;
+    request->username = username;
+    request->password = password;
+    request->domain = domain;
   } catch (...) {
     // A request that cannot be made cannot be queued either.
+    Deliver(std::move(request), Failure(kQueueError));
+    return;
   }
-  if (request && platform::System().work_queue.QueueUserWorkItem(
-                     &RunQueuedRequest, request.get(), platform::kTransferImpersonation)) {
+  if (platform::System().work_queue.QueueUserWorkItem(&RunQueuedRequest, request.get(),
+                                                      platform::kTransferImpersonation)) {
     request.release();  // The routine owns it now.
     return;
   }
-  if (request) {
-    callback = std::move(request->callback);
-  }
-  request.reset();
-  Deliver(callback, Failure(kQueueError));
-}
-
-void RunNegotiateRequest(NegotiateRequest* request) {
-  std::unique_ptr<NegotiateRequest> owned(request);
-  const NegotiateCallback callback = std::move(owned->callback);
-  NegotiateResponse response;
-  try {
-    response = GenerateToken(std::move(owned));
-  } catch (...) {
-    response = Failure(kUnknownError);
-  }
-  Deliver(callback, std::move(response));
+  Deliver(std::move(request), Failure(kQueueError));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -13,33 +13,31 @@ struct NegotiateResponse {
   bool more = false;
 };
 
-// Receives the response once; the response lives only during the call, and the callback may
-// take its texts.
-using NegotiateCallback = std::function<void(NegotiateResponse*)>;
-
-// The work item of one request, owning copies of everything it needs on the pool thread.
-struct NegotiateRequest {
-  NegotiateRequest(const std::string& spn, const std::string& username, const std::string& password,
-                   const std::string& domain, NegotiateCallback&& callback);
+// The work item of one request: copies of the texts it needs on the pool thread, and the response
+// it gets there. Its owner derives from it to say where the response goes, and gets the request
+// back with it, so that it can free the request on the thread that made it.
+class NegotiateRequest {
+ public:
+  NegotiateRequest() = default;
   NegotiateRequest(const NegotiateRequest&) = delete;
   NegotiateRequest& operator=(const NegotiateRequest&) = delete;
-  ~NegotiateRequest();
+  virtual ~NegotiateRequest();  // Wipes the password, in case nothing did before.
+
+  // Called exactly once, with `response` filled in and the request itself: on a pool thread, or
+  // at once on the queuing thread when nothing could be queued. The password is wiped by then.
+  virtual void Deliver(std::unique_ptr<NegotiateRequest> self) = 0;
 
   std::string spn;
   std::string username;
   std::string password;
   std::string domain;
-  NegotiateCallback callback;
+  NegotiateResponse response;
 };
 
-// Queues the first leg of a Negotiate exchange for `spn` on the work queue. The callback is
-// called exactly once: on a pool thread, or at once on this thread when nothing can be queued.
-// Without a username the signed-in user's credentials are used.
-void QueueNegotiateRequest(const std::string& spn, const std::string& username,
-                           const std::string& password, const std::string& domain,
-                           NegotiateCallback callback);
-
-// The pool-thread routine: takes ownership of the request and calls its callback once.
-void RunNegotiateRequest(NegotiateRequest* request);
+// Queues the first leg of a Negotiate exchange for `spn` on the work queue, with copies of the
+// texts in `request`. Without a username the signed-in user's credentials are used.
+void QueueNegotiateRequest(std::unique_ptr<NegotiateRequest> request, const std::string& spn,
+                           const std::string& username, const std::string& password,
+                           const std::string& domain);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -1,9 +1,12 @@
 #include "negotiate/negotiate_request.h"
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/fake_platform_fixture.h"
@@ -14,6 +17,23 @@ namespace {
 using platform::fake::NegotiateCall;
 using platform::fake::NegotiateScript;
 using platform::fake::ThrowPoint;
+
+// Hands the response to a function on whichever thread delivers it.
+class CallbackRequest final : public NegotiateRequest {
+ public:
+  explicit CallbackRequest(std::function<void(const NegotiateResponse&)> callback)
+      : callback_(std::move(callback)) {}
+  void Deliver(std::unique_ptr<NegotiateRequest> /*self*/) override { callback_(response); }
+
+ private:
+  const std::function<void(const NegotiateResponse&)> callback_;
+};
+
+void Queue(const std::string& spn, const std::string& username, const std::string& password,
+           const std::string& domain, std::function<void(const NegotiateResponse&)> callback) {
+  QueueNegotiateRequest(std::make_unique<CallbackRequest>(std::move(callback)), spn, username,
+                        password, domain);
+}
 
 class NegotiateRequestTest : public FakePlatformTest {
  protected:
@@ -33,12 +53,11 @@ class NegotiateRequestTest : public FakePlatformTest {
     auto outcome = std::make_shared<Outcome>();
     std::promise<void> done;
     auto finished = done.get_future();
-    QueueNegotiateRequest(spn, username, password, domain,
-                          [outcome, &done](const NegotiateResponse* response) {
-                            outcome->response = *response;
-                            outcome->thread = std::this_thread::get_id();
-                            if (++outcome->calls == 1) done.set_value();
-                          });
+    Queue(spn, username, password, domain, [outcome, &done](const NegotiateResponse& response) {
+      outcome->response = response;
+      outcome->thread = std::this_thread::get_id();
+      if (++outcome->calls == 1) done.set_value();
+    });
     EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     // A second call would arrive on the same pool thread right after the first.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -226,13 +245,12 @@ TEST_F(NegotiateRequestTest, RequestsOutstandingTogetherEachGetOneCallback) {
   std::promise<void> all_done;
   int finished = 0;
   for (int i = 0; i < kRequests; ++i) {
-    QueueNegotiateRequest("HTTP/proxy" + std::to_string(i), "", "", "",
-                          [&, i](const NegotiateResponse* response) {
-                            EXPECT_EQ(response->error, "");
-                            std::lock_guard<std::mutex> lock(mutex);
-                            ++calls[i];
-                            if (++finished == kRequests) all_done.set_value();
-                          });
+    Queue("HTTP/proxy" + std::to_string(i), "", "", "", [&, i](const NegotiateResponse& response) {
+      EXPECT_EQ(response.error, "");
+      std::lock_guard<std::mutex> lock(mutex);
+      ++calls[i];
+      if (++finished == kRequests) all_done.set_value();
+    });
   }
   ASSERT_EQ(all_done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -25,11 +25,63 @@ namespace {
 constexpr char kTokenDeliverySource[] =
     "(function (callback, data, error, more) { callback({ data, error, more }); })";
 
-// On the JavaScript thread: hands one response to the callback and frees the copy. While the
-// environment goes away the host passes no environment, and only the copy is freed.
+class TokenRequest;
+void CallWithResult(Napi::Env env, Napi::Function callback, void* context, TokenRequest* delivered);
+using ResultFunction = Napi::TypedThreadSafeFunction<void, TokenRequest, CallWithResult>;
+
+// One call's request with its function, in the environment's list of deliveries in flight while
+// it lives. Queued with its response, it travels to the JavaScript thread that made it and is
+// freed there, so that what that thread allocated goes back to it; one that could not be queued
+// is freed on the thread that tried.
+class TokenRequest final : public NegotiateRequest {
+ public:
+  TokenRequest(ResultFunction function, std::shared_ptr<DeliveriesInFlight> in_flight)
+      : function_(std::move(function)), in_flight_(std::move(in_flight)) {
+    in_flight_->Add(guard_);
+  }
+  ~TokenRequest() override {
+    {
+      std::lock_guard<std::mutex> lock(guard_.mutex);
+      if (!guard_.environment_gone && !released_) {
+        function_.Release();
+      }
+    }
+    // Only once released: until then the environment's hook must be able to wait for it.
+    in_flight_->Remove(guard_);
+  }
+
+  // A request not queued is freed here, once the lock is given back.
+  void Deliver(std::unique_ptr<NegotiateRequest> self) override {
+    if (Queue()) {
+      self.release();  // CallWithResult owns it now.
+    }
+  }
+
+ private:
+  // The queue is unlimited, so the blocking call never waits. The function is released as soon
+  // as its one call is queued, so that the host can finish it right after that call without a
+  // further wake-up; the lock keeps the JavaScript thread from freeing the request before then.
+  bool Queue() {
+    std::lock_guard<std::mutex> lock(guard_.mutex);
+    if (guard_.environment_gone || function_.BlockingCall(this) != napi_ok) {
+      return false;
+    }
+    function_.Release();
+    released_ = true;
+    return true;
+  }
+
+  DeliveryGuard guard_;  // its lock is taken by the delivery too
+  const ResultFunction function_;
+  bool released_ = false;  // under the guard's lock
+  const std::shared_ptr<DeliveriesInFlight> in_flight_;
+};
+
+// On the JavaScript thread: hands the response to the callback and frees the request. While the
+// environment goes away the host passes no environment, and the request is only freed.
 void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
-                    NegotiateResponse* delivered) {
-  const std::unique_ptr<NegotiateResponse> response(delivered);
+                    TokenRequest* delivered) {
+  const std::unique_ptr<TokenRequest> request(delivered);
   if (env == nullptr || callback.IsEmpty()) {
     return;
   }
@@ -38,51 +90,12 @@ void CallWithResult(Napi::Env env, Napi::Function callback, void* /*context*/,
   if (deliver.IsEmpty()) {
     return;  // Only while the environment ends, when JavaScript no longer runs.
   }
+  const NegotiateResponse& response = request->response;
   CallReportingExceptions(
       env, deliver,
-      {callback, Napi::String::New(env, response->data), Napi::String::New(env, response->error),
-       Napi::Boolean::New(env, response->more)});
+      {callback, Napi::String::New(env, response.data), Napi::String::New(env, response.error),
+       Napi::Boolean::New(env, response.more)});
 }
-
-using ResultFunction = Napi::TypedThreadSafeFunction<void, NegotiateResponse, CallWithResult>;
-
-// One call's function, in the environment's list of deliveries in flight until released. The
-// request's callback holds the only references, so the function is released once that callback
-// is gone: after its one delivery was queued, or refused, whichever thread that happened on.
-class TokenDelivery {
- public:
-  TokenDelivery(ResultFunction function, std::shared_ptr<DeliveriesInFlight> in_flight)
-      : function_(std::move(function)), in_flight_(std::move(in_flight)) {
-    in_flight_->Add(guard_);
-  }
-  TokenDelivery(const TokenDelivery&) = delete;
-  TokenDelivery& operator=(const TokenDelivery&) = delete;
-  ~TokenDelivery() {
-    {
-      std::lock_guard<std::mutex> lock(guard_.mutex);
-      if (!guard_.environment_gone) {
-        function_.Release();
-      }
-    }
-    // Only once released: until then the environment's hook must be able to wait for it.
-    in_flight_->Remove(guard_);
-  }
-
-  // On the pool thread, or on the JavaScript thread when nothing could be queued. The queue is
-  // unlimited, so the blocking call never waits; a response not queued is freed here.
-  void Deliver(NegotiateResponse&& response) const {
-    auto copy = std::make_unique<NegotiateResponse>(std::move(response));
-    std::lock_guard<std::mutex> lock(guard_.mutex);
-    if (!guard_.environment_gone && function_.BlockingCall(copy.get()) == napi_ok) {
-      copy.release();  // CallWithResult owns it now.
-    }
-  }
-
- private:
-  mutable DeliveryGuard guard_;  // its lock is taken by the delivery too
-  const ResultFunction function_;
-  const std::shared_ptr<DeliveriesInFlight> in_flight_;
-};
 
 }  // namespace
 
@@ -103,11 +116,10 @@ Napi::Value GenerateNegotiateToken(const Napi::CallbackInfo& info) {
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
-  const auto delivery = std::make_shared<const TokenDelivery>(
-      std::move(function), ModuleEnvironment::Of(env).negotiate_deliveries);
-  QueueNegotiateRequest(
-      descriptor.spn, descriptor.username, descriptor.password, descriptor.domain,
-      [delivery](NegotiateResponse* response) { delivery->Deliver(std::move(*response)); });
+  QueueNegotiateRequest(std::make_unique<TokenRequest>(
+                            std::move(function), ModuleEnvironment::Of(env).negotiate_deliveries),
+                        descriptor.spn, descriptor.username, descriptor.password,
+                        descriptor.domain);
   return env.Undefined();
 }
 
