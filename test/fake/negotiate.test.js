@@ -97,6 +97,24 @@ test('the descriptor reaches the package as UTF-8, the identity only with a user
   }
 });
 
+// Texts are read into a room of fixed size first: one whose last character would not fit whole
+// must still arrive entire, at every length around the room and for every UTF-8 character size.
+test('descriptor texts of any length and characters of every size arrive whole', async () => {
+  for (const character of ['a', '\u00e9', '\u20ac', '\u{1F600}']) {
+    for (let length = 0; length <= 600; length += 1) {
+      const text = 'x'.repeat(length) + character;
+      const descriptor = { spn: text, username: text, password: 'pw', domain: text };
+      await new Promise((resolve) => addon.GenerateNegotiateToken(descriptor, resolve));
+      const calls = fake.takeNegotiateCalls();
+      const acquire = calls.find((call) => call.operation === 'AcquireCredentialsHandle');
+      const initialize = calls.find((call) => call.operation === 'InitializeSecurityContext');
+      if (acquire.text !== `Negotiate|${text}|${text}|pw` || initialize.text !== text) {
+        assert.fail(`${length} + ${character}: ${acquire.text.length}, ${initialize.text.length}`);
+      }
+    }
+  }
+});
+
 test('a getter that makes a token request of its own: each request keeps its own texts', async () => {
   let inner;
   const outer = {

@@ -4,7 +4,9 @@
 
 #include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/module_environment.h"
+#include "native-src/Shared/src/utf8_reads.h"
 #include "platform/secret_wipe.h"
+#include "rule-lists/text_buffer.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
@@ -32,8 +34,15 @@ constexpr char kDescriptorReaderSource[] = R"((function (receive) {
 }))";
 
 // Node-API calls straight, no handle scope of their own: the entries' scope holds the few values.
-// Anything but a string primitive fails the length query and gives the empty text.
-std::string StringText(napi_env env, napi_value value) {
+// Anything but a string primitive gives the empty text.
+std::string PlainText(napi_env env, napi_value value) {
+  TextBuffer text;
+  return ReadUtf8(env, value, text) ? std::string(text.view()) : std::string();
+}
+
+// The password is measured first and copied once, straight into its string, so that no copy is
+// left behind that would need wiping.
+std::string SecretText(napi_env env, napi_value value) {
   size_t length = 0;
   if (napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok || length == 0) {
     return std::string();
@@ -54,13 +63,13 @@ napi_value ReceiveFields(napi_env env, napi_callback_info info) {
   if (napi_get_cb_info(env, info, &count, values.data(), nullptr, &data) != napi_ok) {
     return nullptr;
   }
-  ProxyResolverDescriptor* target = static_cast<ModuleEnvironment*>(data)->descriptor_being_read;
-  if (target != nullptr) {
-    const std::array<std::string*, 5> fields = {&target->spn, &target->username, &target->password,
-                                                &target->domain, &target->input};
-    for (size_t index = 0; index < fields.size(); ++index) {
-      *fields[index] = StringText(env, values[index]);
-    }
+  if (ProxyResolverDescriptor* target =
+          static_cast<ModuleEnvironment*>(data)->descriptor_being_read) {
+    target->spn = PlainText(env, values[0]);
+    target->username = PlainText(env, values[1]);
+    target->password = SecretText(env, values[2]);
+    target->domain = PlainText(env, values[3]);
+    target->input = PlainText(env, values[4]);
   }
   return nullptr;
 }
@@ -106,7 +115,7 @@ ProxyResolverDescriptor::ProxyResolverDescriptor(const Napi::Object& object) {
   being_read = outer;
   // The reader answers undefined when it handed the fields over.
   if (called && input.empty()) {
-    input = StringText(env, read);
+    input = PlainText(env, read);
   }
 }
 

@@ -8,36 +8,13 @@
 #include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/function_table.h"
 #include "native-src/Shared/src/module_environment.h"
+#include "native-src/Shared/src/utf8_reads.h"
 #include "rule-lists/server_choice.h"
 #include "rule-lists/text_buffer.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
-
-// Node writes whole characters only, and one takes at most 4 bytes: a text that stops closer
-// than that to the end of the room may have been cut short.
-constexpr std::size_t kLongestCharacter = 4;
-
-// Reads `value` as UTF-8 into `text`: straight into its inline room when the text fits, else
-// after asking Node for the length. On failure Node's error stays pending.
-bool ReadUtf8(napi_env env, napi_value value, TextBuffer& text) {
-  std::size_t size = 0;
-  if (napi_get_value_string_utf8(env, value, text.data(), text.capacity(), &size) != napi_ok) {
-    Napi::Error::New(env).ThrowAsJavaScriptException();
-    return false;
-  }
-  if (size + kLongestCharacter >= text.capacity()) {
-    std::size_t length = 0;
-    napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-    if (length != size) {
-      text.Reserve(length + 1);  // and one for the terminating NUL Node writes
-      napi_get_value_string_utf8(env, value, text.data(), text.capacity(), &size);
-    }
-  }
-  text.set_size(size);
-  return true;
-}
 
 // Each answer is cut at its first NUL, as a C string would be.
 napi_value NewStringUpToNul(napi_env env, std::string_view text) {
@@ -66,7 +43,10 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
   // A value that is not a string leaves Node-API's TypeError pending, so the call throws.
   TextBuffer rules;
   TextBuffer url;
-  if (!ReadUtf8(env, info[0], rules) || !ReadUtf8(env, info[1], url)) return Napi::Value();
+  if (!ReadUtf8(env, info[0], rules) || !ReadUtf8(env, info[1], url)) {
+    Napi::Error::New(env).ThrowAsJavaScriptException();
+    return Napi::Value();
+  }
 
   const ServerChoiceInPlace choice(rules.data(), rules.size(), url.view());
 
