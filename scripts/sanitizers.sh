@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The C++ unit tests under clang's sanitizers, each in a build folder of its own, run through ctest
 # so that every test the build registers is run without a list here to keep up:
-#  - AddressSanitizer with UndefinedBehaviorSanitizer (and leak checking);
+#  - AddressSanitizer with UndefinedBehaviorSanitizer (and leak checking), and then the JavaScript
+#    suite on that build's fake-platform add-on, for the glue;
 #  - ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,14 @@ sanitized() {  # <build folder> <sanitizer flags>: configure, build, run every u
 echo "--- AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
   sanitized build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+
+echo "--- JavaScript suite on the fake-platform add-on under AddressSanitizer + UBSan"
+# Node itself is not instrumented, so the sanitizers' runtime is preloaded into it (and into the
+# processes the tests start); its leak check stays off, as Node does not free everything at exit.
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  LD_PRELOAD="$(clang -print-file-name=libclang_rt.asan-x86_64.so)" \
+  PROXY_RESOLVER_ADDON=build-asan/test-addon/ProxyResolverFake.node \
+  node --test test/fake/*.test.js test/*.test.js
 
 echo "--- ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" sanitized build-tsan "-fsanitize=thread"

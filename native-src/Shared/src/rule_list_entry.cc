@@ -16,9 +16,10 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 
 namespace {
 
-// Each answer is cut at its first NUL, as a C string would be.
+// Each answer is cut at its first NUL, as a C string would be. An empty answer may have no
+// storage at all, which memchr must not be given.
 napi_value NewStringUpToNul(napi_env env, std::string_view text) {
-  const void* nul = std::memchr(text.data(), '\0', text.size());
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
   const std::size_t size = nul ? static_cast<const char*>(nul) - text.data() : text.size();
   napi_value string = nullptr;
   napi_create_string_utf8(env, text.data(), size, &string);
