@@ -37,7 +37,7 @@ node scripts/test-js.js host
 step "JavaScript suite, fake platform"
 node scripts/test-js.js fake
 
-step "C++ unit tests under AddressSanitizer, UBSan and ThreadSanitizer"
+step "sanitizers: C++ unit tests under AddressSanitizer + UBSan and ThreadSanitizer, JavaScript suite on the AddressSanitizer + UBSan fake add-on"
 bash scripts/sanitizers.sh
 
 step "fuzz (short run)"
