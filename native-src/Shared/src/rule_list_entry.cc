@@ -29,8 +29,10 @@ napi_value NewStringUpToNul(napi_env env, std::string_view text) {
 // The answer object comes from a JavaScript object literal compiled once per environment: a
 // plain object with the data properties "error" then "value", as setting them one by one on a
 // new object gives, in well under half the time. (Node-API 8 keeps no references to strings, so
-// the property keys themselves cannot be kept from one call to the next.)
-constexpr char kResultFactorySource[] = "(function (error, value) { return { error, value }; })";
+// the property keys themselves cannot be kept from one call to the next.) Without duplicates the
+// empty error text is JavaScript's own, which saves making one string per call.
+constexpr char kResultFactorySource[] =
+    "(function (value, error = '') { return { error, value }; })";
 
 }  // namespace
 
@@ -54,8 +56,9 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
   const Napi::Function factory =
       CompiledOnce(env, ModuleEnvironment::Of(env).rule_list_result_factory, kResultFactorySource);
   if (factory.IsEmpty()) return Napi::Value();
-  return factory.Call(
-      {NewStringUpToNul(env, choice.errors()), NewStringUpToNul(env, choice.server())});
+  const napi_value value = NewStringUpToNul(env, choice.server());
+  if (choice.errors().empty()) return factory.Call({value});
+  return factory.Call({value, NewStringUpToNul(env, choice.errors())});
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
