@@ -26,8 +26,8 @@ echo "--- JavaScript suite on the fake-platform add-on under AddressSanitizer + 
 # processes the tests start); its leak check stays off, as Node does not free everything at exit.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
   LD_PRELOAD="$(clang -print-file-name=libclang_rt.asan-x86_64.so)" \
-  PROXY_RESOLVER_ADDON=build-asan/test-addon/ProxyResolverFake.node \
-  node --test test/fake/*.test.js test/*.test.js
+  PROXY_RESOLVER_FAKE_ADDON=build-asan/test-addon/ProxyResolverFake.node \
+  node scripts/test-js.js fake
 
 echo "--- ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" sanitized build-tsan "-fsanitize=thread"

@@ -4,7 +4,8 @@
 // the folder of the chosen library's own tests.
 //   node scripts/test-js.js [host|fake] [node --test options...]
 // host (the default) is the library the package loads here, with the folder of this platform;
-// fake is the fake-platform add-on that `npm run build:dev` builds, with test/fake/.
+// fake is the fake-platform add-on that `npm run build:dev` builds, with test/fake/
+// (PROXY_RESOLVER_FAKE_ADDON picks another build of it, as for the benchmarks).
 // The Windows library under Wine has its own runner (scripts/test-windows.js).
 
 const { spawnSync } = require('node:child_process');
@@ -24,7 +25,10 @@ function suiteFor(library) {
     return {
       folder: 'fake',
       options: [],
-      env: { PROXY_RESOLVER_ADDON: path.join('build', 'test-addon', 'ProxyResolverFake.node') },
+      env: {
+        PROXY_RESOLVER_ADDON: process.env.PROXY_RESOLVER_FAKE_ADDON ||
+          path.join('build', 'test-addon', 'ProxyResolverFake.node'),
+      },
     };
   }
   if (library !== 'host') throw new Error(`unknown library ${library}; usage: test-js.js [host|fake] [options...]`);
