@@ -12,6 +12,7 @@ const v8 = require('node:v8');
 const vm = require('node:vm');
 const { matchesBypassList } = require('../lib/bypass-list');
 const { matchesNoProxy } = require('../lib/no-proxy');
+const { median, ownCopy } = require('./harness');
 
 const ROOT = path.join(__dirname, '..');
 const BUILD = path.join(ROOT, 'build-bench');
@@ -45,10 +46,10 @@ const CASES = [
   ['matchesNoProxy', 'localhost,127.0.0.1,.corp.example,10.0.0.0/8,intranet,::1,internal'],
 ];
 
-function timeRound(matches, list) {
+function timeRound(matches, list, urls, calls) {
   let hits = 0;
   const start = process.hrtime.bigint();
-  for (let i = 0; i < callsPerRound; i += 1) if (matches(list, URLS[i % URLS.length])) hits += 1;
+  for (let i = 0; i < calls; i += 1) if (matches(list, urls[i % urls.length])) hits += 1;
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   if (hits === 0) throw new Error('no call matched: the bench lists have gone wrong');
   return seconds;
@@ -70,7 +71,6 @@ function heapBytesPerCall(matches, list, urls) {
   return fewest;
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const perSecond = (seconds) => `${((callsPerRound / seconds) / 1e6).toFixed(2)} M calls/s`;
 
 const native = loadNative();
@@ -83,10 +83,13 @@ for (const [name, list] of CASES) {
   }
   const contenders = native ? [['JavaScript', js[name]], ['C++', native[name]]] : [['JavaScript', js[name]]];
   const times = new Map(contenders.map(([label]) => [label, []]));
+  const timers = new Map(contenders.map(([label]) => [label, ownCopy(timeRound)]));
   for (let round = 0; round < rounds; round += 1) {
     // Alternate which goes first, so neither always runs in the other's wake.
     const order = round % 2 ? [...contenders].reverse() : contenders;
-    for (const [label, matches] of order) times.get(label).push(timeRound(matches, list));
+    for (const [label, matches] of order) {
+      times.get(label).push(timers.get(label)(matches, list, URLS, callsPerRound));
+    }
   }
   const medians = [...times].map(([label, values]) => [label, median(values)]);
   const line = medians.map(([label, seconds]) => `${label} ${perSecond(seconds)}`).join(', ');

@@ -9,6 +9,18 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
+// A copy of `code` with call sites of its own. V8 keeps one record of call targets for all the
+// closures made from one function literal, so contenders timed through one shared loop turn its
+// call megamorphic, and a native function called from such a site takes V8's generic API-call
+// path, slower than what a caller's own call site gets; each contender gets its own copy instead.
+// `code` may refer to nothing outside itself but globals. The copies' texts differ, so that V8's
+// compilation cache cannot hand back one function for them all.
+let copies = 0;
+function ownCopy(code) {
+  copies += 1;
+  return new Function(`return ${code} // copy ${copies}`)();
+}
+
 // Times `calls` synchronous calls of each contender per round, the contenders' order rotating
 // from round to round so that none always runs first or warm. Returns nanoseconds per call, the
 // median over the rounds, by contender name.
@@ -53,4 +65,4 @@ function printTable(header, rows) {
   for (const row of all) console.log(row.map((cell, column) => String(cell).padEnd(widths[column])).join('  '));
 }
 
-module.exports = { median, timeInterleaved, rssAcross, ns, ratio, printTable };
+module.exports = { median, ownCopy, timeInterleaved, rssAcross, ns, ratio, printTable };

@@ -8,6 +8,7 @@
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { median, ownCopy } = require('./harness');
 
 const root = path.join(__dirname, '..');
 
@@ -26,12 +27,6 @@ function load(variable, candidates) {
 const loadFake = () => load('PROXY_RESOLVER_FAKE_ADDON',
   ['build-bench/test-addon/ProxyResolverFake.node', 'build/test-addon/ProxyResolverFake.node']);
 const loadFloor = () => load('REQUEST_FLOOR_ADDON', ['build-bench/bench/request_floor.node']);
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 // `count` requests one after another; resolves when the last has called back.
 const sequential = (start, count) => new Promise((resolve) => {
@@ -55,19 +50,21 @@ const together = (start, count) => new Promise((resolve) => {
 // Nanoseconds per request, the median over the rounds, by mode and contender. `contenders` maps
 // names to functions that start one request with the given callback; `between` runs after each
 // contender's turn, untimed (the fake's call log is drained there). The order rotates from
-// round to round so that none always runs first.
+// round to round so that none always runs first; each contender starts its requests from a copy
+// of the driver of its own, as a caller's code would.
 async function timeRequests(contenders, { rounds = 15, warmupRounds = 2, sequentialCalls = 5000,
   inFlight = 20000, between = () => {} } = {}) {
   const names = Object.keys(contenders);
   const modes = { sequential: [sequential, sequentialCalls], [`${inFlight} in flight`]: [together, inFlight] };
   const result = {};
-  for (const [mode, [drive, count]] of Object.entries(modes)) {
+  for (const [mode, [driver, count]] of Object.entries(modes)) {
+    const drives = Object.fromEntries(names.map((name) => [name, ownCopy(driver)]));
     const samples = Object.fromEntries(names.map((name) => [name, []]));
     for (let round = 0; round < warmupRounds + rounds; ++round) {
       for (let i = 0; i < names.length; ++i) {
         const name = names[(round + i) % names.length];
         const started = process.hrtime.bigint();
-        await drive(contenders[name], count);
+        await drives[name](contenders[name], count);
         const elapsed = Number(process.hrtime.bigint() - started);
         between(name);
         if (round >= warmupRounds) samples[name].push(elapsed / count);

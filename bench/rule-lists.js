@@ -7,7 +7,7 @@
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { timeInterleaved, rssAcross, ns, ratio, printTable } = require('./harness');
+const { ownCopy, timeInterleaved, rssAcross, ns, ratio, printTable } = require('./harness');
 const { getServerURLFromRules: plain } = require('./rule-lists-plain');
 
 const buildDir = path.join(__dirname, '..', 'build-bench');
@@ -59,9 +59,13 @@ function checkSameAnswers() {
   }
 }
 
-let sink;
-const loop = (fn, rules) => (calls) => {
-  for (let i = 0; i < calls; ++i) sink = fn(rules, URL);
+const answers = { last: undefined };
+const callLoop = (calls, fn, rules, url, answers) => {
+  for (let i = 0; i < calls; ++i) answers.last = fn(rules, url);
+};
+const loop = (fn, rules) => {
+  const own = ownCopy(callLoop);
+  return (calls) => own(calls, fn, rules, URL, answers);
 };
 
 function main() {
@@ -88,11 +92,11 @@ function main() {
 
   const calls = 1000000;
   const rss = rssAcross(calls, () => {
-    sink = native(LISTS[8], URL);
+    answers.last = native(LISTS[8], URL);
   });
   console.log(`\nRSS over ${calls} calls (8 entries): ${rss.before.toFixed(1)} MiB -> ` +
     `${rss.after.toFixed(1)} MiB (${(rss.after - rss.before).toFixed(1)} MiB)`);
-  return sink;
+  return answers.last;
 }
 
 main();
