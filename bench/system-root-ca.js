@@ -9,6 +9,7 @@
 // CERTIFICATES_FLOOR_ADDON the floor.
 const fs = require('node:fs');
 const path = require('node:path');
+const { median } = require('./harness');
 
 const addon = require('../test/helpers/addon');
 const rounds = Number(process.argv[2]) || 31;
@@ -42,7 +43,6 @@ for (let round = 0; round < rounds; ++round) {
     samples[name].push(Number(process.hrtime.bigint() - start) / 1e6);
   }
 }
-const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 const medians = Object.fromEntries(order.map((name) => [name, median(samples[name])]));
 for (const name of order) {
   const versus = floor ? `, ${(medians[name] / medians.plainOpenSslLoop).toFixed(2)}x the plain loop` : '';
