@@ -100,6 +100,37 @@ test('the descriptor is read in field order, and a throw ends the reads', async 
   }
 });
 
+// What an observer of asynchronous resources sees during one call: the request's work is made only
+// after the descriptor has been read, and a getter that throws leaves no work behind.
+test('ProxiesForURL reads its descriptor before it makes the request\'s work', async (t) => {
+  const { createHook } = require('node:async_hooks');
+  const CASES = [
+    ['a getter that answers', () => 'http://hooked.example/', ['getter', 'init generic']],
+    ['a getter that throws', () => { throw new RangeError('no input'); }, ['getter']],
+  ];
+  for (const [label, getter, expected] of CASES) {
+    await t.test(label, async () => {
+      const seen = [];
+      const descriptor = { get input() { seen.push('getter'); return getter(); } };
+      const hook = createHook({ init(id, type) { seen.push(`init ${type}`); } });
+      let answer;
+      const answered = new Promise((resolve) => { answer = resolve; });
+      hook.enable();
+      try {
+        addon.ProxiesForURL(descriptor, answer);
+      } catch (error) {
+        answer(error);
+      } finally {
+        hook.disable();
+      }
+      const value = await answered;
+      assert.deepEqual(seen, expected);
+      if (expected.length === 1) assert.equal(value.message, 'no input');
+      else assert.equal(value, 'http://hooked.example/');
+    });
+  }
+});
+
 test('two requests in a row each call back exactly once', async () => {
   const answers = await Promise.all([
     deliveredValue('ProxiesForURL', { input: 'http://first.example/' }),

@@ -1,6 +1,7 @@
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
 
 #include <array>
+#include <utility>
 
 #include "native-src/Shared/src/compiled_function.h"
 #include "native-src/Shared/src/module_environment.h"
@@ -117,6 +118,18 @@ ProxyResolverDescriptor::ProxyResolverDescriptor(const Napi::Object& object) {
   if (called && input.empty()) {
     input = PlainText(env, read);
   }
+}
+
+ProxyResolverDescriptor::ProxyResolverDescriptor(ProxyResolverDescriptor&& other) noexcept
+    : spn(std::move(other.spn)),
+      username(std::move(other.username)),
+      password(std::move(other.password)),
+      domain(std::move(other.domain)),
+      input(std::move(other.input)) {
+  // A short password lives inside the string itself and is copied out of it, not handed over:
+  // the whole of the room it leaves is wiped. Within the capacity the resize cannot allocate.
+  other.password.resize(other.password.capacity());
+  WipeSecret(other.password);
 }
 
 ProxyResolverDescriptor::~ProxyResolverDescriptor() { WipeSecret(password); }

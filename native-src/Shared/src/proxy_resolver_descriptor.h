@@ -18,6 +18,8 @@ class ProxyResolverDescriptor {
   // env.IsExceptionPending() and then discard the record.
   explicit ProxyResolverDescriptor(const Napi::Object& object);
   ProxyResolverDescriptor(const ProxyResolverDescriptor&) = default;
+  // Hands the texts over without copying them, and wipes what of the password stays behind.
+  ProxyResolverDescriptor(ProxyResolverDescriptor&& other) noexcept;
   ProxyResolverDescriptor& operator=(const ProxyResolverDescriptor&) = default;
   ~ProxyResolverDescriptor();
 

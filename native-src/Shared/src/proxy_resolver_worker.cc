@@ -1,5 +1,7 @@
 #include "native-src/Shared/src/proxy_resolver_worker.h"
 
+#include <utility>
+
 #include "locale/os_locale.h"
 #include "native-src/Shared/src/uncaught_exception.h"
 #include "platform/platform.h"
@@ -10,11 +12,10 @@
 namespace norvo::qvlibrary::nodeproxyresolver {
 
 ProxyResolverWorker::ProxyResolverWorker(const Napi::Function& callback, RequestKind request_kind,
-                                         const Napi::Object* descriptor_object)
+                                         ProxyResolverDescriptor&& request_descriptor)
     : Napi::AsyncWorker(callback),
       kind(request_kind),
-      descriptor(descriptor_object != nullptr ? ProxyResolverDescriptor(*descriptor_object)
-                                              : ProxyResolverDescriptor()),
+      descriptor(std::move(request_descriptor)),
       caller(platform::System().caller_context.Capture()) {}
 
 // Each operation catches its own failures, so nothing here can throw.

@@ -23,12 +23,13 @@ enum class RequestKind : int32_t {
 // once queued and deletes itself after completing.
 class ProxyResolverWorker : public Napi::AsyncWorker {
  public:
-  // Reads the descriptor object, when there is one, straight into the worker (no copy of its
-  // texts, the password's included), then captures the caller's context: after the getters, so
-  // that what they change is seen. A getter that threw leaves its exception pending; the
-  // worker must then be destroyed unqueued.
+  // Takes over the descriptor, which the entry has read already (its getters run before the
+  // host's work exists, so a hook on asynchronous resources sees them first, and a getter that
+  // throws leaves no work behind), and captures the caller's context, which sees what the
+  // getters changed. A failure to create the host's work leaves its error pending; the worker
+  // must then be destroyed unqueued.
   ProxyResolverWorker(const Napi::Function& callback, RequestKind request_kind,
-                      const Napi::Object* descriptor_object);
+                      ProxyResolverDescriptor&& request_descriptor);
 
   void Execute() override;
   void OnOK() override;
