@@ -135,3 +135,27 @@ test('an unpaired surrogate reads as U+FFFD', () => {
   assert.deepEqual(GetServerURLFromRules('p\ud800:80', 'http://h/'), { error: '', value: 'p\ufffd:80' });
   assert.deepEqual(GetServerURLFromRules('ftp=p1:80', 'http://h\udc00/'), { error: '', value: 'http://h\ufffd/' });
 });
+
+// 15.8 million duplicates of 34 characters each make a text past the engine's longest string
+// (2^29 - 24 characters), which cannot be made: the call throws the failed Node-API call's error
+// and hands nothing on. In a child process, so that a crash shows as a signal.
+test('a duplicate text too long for a string makes the call throw, and the next one answers', () => {
+  const { spawnSync } = require('./helpers/spawn');
+  const source = `
+    const { GetServerURLFromRules } = require(${JSON.stringify(require.resolve('./helpers/addon'))});
+    let thrown = null;
+    try {
+      GetServerURLFromRules('p ' + 'b '.repeat(15.8e6), 'http://h/');
+    } catch (error) {
+      thrown = { isError: error instanceof Error, message: error.message };
+    }
+    console.log(JSON.stringify({ thrown, next: GetServerURLFromRules('p q', 'http://h/') }));`;
+  // A generous bound, only against a hang.
+  const run = spawnSync(process.execPath, ['-e', source], { encoding: 'utf8', timeout: 120000 });
+  assert.equal(run.signal, null, `the child was ended by a signal: ${run.stderr}`);
+  assert.equal(run.status, 0, run.stderr);
+  const { thrown, next } = JSON.parse(run.stdout);
+  assert.equal(thrown?.isError, true, 'the call did not throw');
+  assert.match(thrown.message, /\S/);
+  assert.deepEqual(next, { error: duplicate('q'), value: 'p' });
+});

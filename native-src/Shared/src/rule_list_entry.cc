@@ -17,13 +17,24 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 // Each answer is cut at its first NUL, as a C string would be. An empty answer may have no
-// storage at all, which memchr must not be given.
+// storage at all, which memchr must not be given. Null when the string could not be made (a
+// duplicate text past the engine's longest string): Node-API's error is then recorded, or the
+// engine's pending.
 napi_value NewStringUpToNul(napi_env env, std::string_view text) {
   const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
   const std::size_t size = nul ? static_cast<const char*>(nul) - text.data() : text.size();
   napi_value string = nullptr;
-  napi_create_string_utf8(env, text.data(), size, &string);
+  if (napi_create_string_utf8(env, text.data(), size, &string) != napi_ok) {
+    return nullptr;
+  }
   return string;
+}
+
+// A failed Node-API call: its error (or the exception already pending) is thrown, and the call
+// answers nothing.
+Napi::Value ThrowFailedCall(napi_env env) {
+  Napi::Error::New(env).ThrowAsJavaScriptException();
+  return Napi::Value();
 }
 
 // The answer object comes from a JavaScript object literal compiled once per environment: a
@@ -47,8 +58,7 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
   TextBuffer rules;
   TextBuffer url;
   if (!ReadUtf8(env, info[0], rules) || !ReadUtf8(env, info[1], url)) {
-    Napi::Error::New(env).ThrowAsJavaScriptException();
-    return Napi::Value();
+    return ThrowFailedCall(env);
   }
 
   const ServerChoiceInPlace choice(rules.data(), rules.size(), url.view());
@@ -56,9 +66,13 @@ Napi::Value GetServerURLFromRules(const Napi::CallbackInfo& info) {
   const Napi::Function factory =
       CompiledOnce(env, ModuleEnvironment::Of(env).rule_list_result_factory, kResultFactorySource);
   if (factory.IsEmpty()) return Napi::Value();
+  // Only values that were made are handed on: a null one would be taken for a live handle.
   const napi_value value = NewStringUpToNul(env, choice.server());
+  if (value == nullptr) return ThrowFailedCall(env);
   if (choice.errors().empty()) return factory.Call({value});
-  return factory.Call({value, NewStringUpToNul(env, choice.errors())});
+  const napi_value errors = NewStringUpToNul(env, choice.errors());
+  if (errors == nullptr) return ThrowFailedCall(env);
+  return factory.Call({value, errors});
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver
