@@ -139,10 +139,11 @@ test('an unpaired surrogate reads as U+FFFD', () => {
 // 15.8 million duplicates of 34 characters each make a text past the engine's longest string
 // (2^29 - 24 characters), which cannot be made: the call throws the failed Node-API call's error
 // and hands nothing on. In a child process, so that a crash shows as a signal.
-test('a duplicate text too long for a string makes the call throw, and the next one answers', () => {
+test('a duplicate text too long for a string makes the call throw; the next call answers', () => {
   const { spawnSync } = require('./helpers/spawn');
+  const addonPath = JSON.stringify(require.resolve('./helpers/addon'));
   const source = `
-    const { GetServerURLFromRules } = require(${JSON.stringify(require.resolve('./helpers/addon'))});
+    const { GetServerURLFromRules } = require(${addonPath});
     let thrown = null;
     try {
       GetServerURLFromRules('p ' + 'b '.repeat(15.8e6), 'http://h/');

@@ -1,21 +1,42 @@
 #include "platform/linux/exit_guard.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+// libuv's reset for a program that ends (uv.h, "To be called when the program exits"): it puts
+// back the terminal mode that uv_tty_set_mode changed, which is what process.stdin.setRawMode
+// calls. The Node.js executable exports libuv; weak, so that a host without it (the unit tests)
+// still links and the reset is then skipped.
+extern "C" int uv_tty_reset_mode(void) __attribute__((weak));
+
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
 
-// Runs before the libraries' finalizers: those run from the loader's handler, the first one
-// registered and so the last to run.
+// Exit handlers run newest first. Node registers the one that resets the terminal as it starts,
+// before any add-on can load, so ours always runs before it, and the loader's finalizers run from
+// the oldest registration of all: no handler of ours can come after Node's and before them, and
+// a library destructor is no place either, as the order of finalizers between libraries loaded
+// at run time differs between C library versions. So the guard runs first and, when it must end
+// the process, does itself the one skipped step a user sees: the terminal reset, through libuv's
+// documented call, with SIGTTOU blocked as Node blocks it, so that a background job is not
+// stopped on its way out.
 void EndWhileWorkRuns(int status, void* pool) {
-  if (static_cast<portable::WorkerPool*>(pool)->StopStartingWork()) {
-    std::fflush(nullptr);
-    _exit(status);
+  if (!static_cast<portable::WorkerPool*>(pool)->StopStartingWork()) {
+    return;
   }
+  std::fflush(nullptr);
+  if (uv_tty_reset_mode != nullptr) {
+    sigset_t terminal_output;
+    sigemptyset(&terminal_output);
+    sigaddset(&terminal_output, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &terminal_output, nullptr);
+    uv_tty_reset_mode();
+  }
+  _exit(status);
 }
 
 }  // namespace

@@ -44,7 +44,11 @@ async function silentRealm(t) {
 
 // Asynchronous, so that this process's KDC socket goes on taking the child's requests.
 async function runChild(args, { env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
-  const child = await spawnStarted(command, [...prefixArgs, FIXTURE, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  return runProcess(command, [...prefixArgs, FIXTURE, ...args], env);
+}
+
+async function runProcess(command, args, env) {
+  const child = await spawnStarted(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   child.stdout.on('data', (chunk) => { stdout += chunk; });
@@ -83,6 +87,9 @@ function finalizedLibraries(dir) {
     .map((match) => path.basename(match[1]));
 }
 
+const KERBEROS = /^lib(krb5|gssapi_krb5|k5crypto|krb5support)\./;
+const kerberos = (libraries) => libraries.filter((name) => KERBEROS.test(name));
+
 // The Kerberos library's finalizers take down the locks and thread-specific keys its callers use;
 // run under a thread still inside it, they abort the process on its way out (seen now and then).
 test('an exit with Kerberos requests running skips the finalizers those requests would meet', async (t) => {
@@ -92,7 +99,6 @@ test('an exit with Kerberos requests running skips the finalizers those requests
     t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
     return { dir, env: { ...env, LD_DEBUG: 'files', LD_DEBUG_OUTPUT: path.join(dir, 'loader') } };
   };
-  const kerberos = (libraries) => libraries.filter((name) => /^lib(krb5|gssapi_krb5|k5crypto|krb5support)\./.test(name));
 
   // Once every request has ended the exit is the usual one, Kerberos's finalizers included: the
   // log shows them.
@@ -106,6 +112,36 @@ test('an exit with Kerberos requests running skips the finalizers those requests
   assert.equal(run.signal, null, run.stderr);
   assert.equal(run.code, 5, run.stderr);
   assert.deepEqual(kerberos(finalizedLibraries(busy.dir)), []);
+});
+
+// The guard ends such an exit before the exit handlers registered ahead of it, Node's terminal
+// reset among them: it must put the terminal back itself. The child runs on a pseudo-terminal of
+// script(1)'s, and stty reads that terminal once the child has gone; the loader's log shows that
+// the guard still kept Kerberos's finalizers from running.
+test('an exit with Kerberos requests running leaves the terminal as it found it', {
+  skip: spawnSync('script', ['--version']).error ? 'needs script(1) from util-linux' : false,
+}, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-tty-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const env = {
+    ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '',
+    LD_DEBUG: 'files', LD_DEBUG_OUTPUT: path.join(dir, 'loader'),
+  };
+  const quote = (text) => `'${text.replace(/'/g, "'\\''")}'`;
+  const child = [process.execPath, FIXTURE, 'raw-mode-exit-while-running', '4', '300']
+    .map(quote).join(' ');
+  const shell = `${child}; echo "status=$?"; stty -a`;
+  const run = await runProcess('script', ['-qec', shell, '/dev/null'], env);
+  assert.equal(run.code, 0, run.stderr);
+  const output = run.stdout.replace(/\r/g, '');
+  assert.match(output, /\{"raw":true\}/, `raw mode was not set: ${output}`);
+  assert.match(output, /^status=5$/m, output);
+  const after = output.slice(output.indexOf('status='));
+  for (const flag of ['icanon', 'echo', 'isig']) {
+    const set = new RegExp(`(^|\\s)${flag}(\\s|;|$)`, 'm');
+    assert.match(after, set, `-${flag} was left behind: ${after}`);
+  }
+  assert.deepEqual(kerberos(finalizedLibraries(dir)), []);
 });
 
 // unshare(1) makes the namespace: needs root (CI runs as root).
