@@ -100,34 +100,43 @@ test('the descriptor is read in field order, and a throw ends the reads', async 
   }
 });
 
-// What an observer of asynchronous resources sees during one call: the request's work is made only
-// after the descriptor has been read, and a getter that throws leaves no work behind.
-test('ProxiesForURL reads its descriptor before it makes the request\'s work', async (t) => {
+// What an observer of asynchronous resources sees during one call of either descriptor entry:
+// the request's work is made only after the descriptor has been read, and a getter that throws
+// leaves no work behind.
+test('descriptor entries read the descriptor before making the request\'s work', async (t) => {
   const { createHook } = require('node:async_hooks');
-  const CASES = [
-    ['a getter that answers', () => 'http://hooked.example/', ['getter', 'init generic']],
-    ['a getter that throws', () => { throw new RangeError('no input'); }, ['getter']],
+  const ENTRIES = [
+    ['ProxiesForURL', 'input', 'generic'],
+    ['GenerateNegotiateToken', 'spn', 'GenerateNegotiateToken'],
   ];
-  for (const [label, getter, expected] of CASES) {
-    await t.test(label, async () => {
-      const seen = [];
-      const descriptor = { get input() { seen.push('getter'); return getter(); } };
-      const hook = createHook({ init(id, type) { seen.push(`init ${type}`); } });
-      let answer;
-      const answered = new Promise((resolve) => { answer = resolve; });
-      hook.enable();
-      try {
-        addon.ProxiesForURL(descriptor, answer);
-      } catch (error) {
-        answer(error);
-      } finally {
-        hook.disable();
-      }
-      const value = await answered;
-      assert.deepEqual(seen, expected);
-      if (expected.length === 1) assert.equal(value.message, 'no input');
-      else assert.equal(value, 'http://hooked.example/');
-    });
+  for (const [entry, property, workType] of ENTRIES) {
+    for (const throws of [false, true]) {
+      await t.test(`${entry}, a getter that ${throws ? 'throws' : 'answers'}`, async () => {
+        const seen = [];
+        const descriptor = Object.defineProperty({}, property, {
+          get() {
+            seen.push('getter');
+            if (throws) throw new RangeError(`no ${property}`);
+            return property === 'input' ? 'http://hooked.example/' : 'HTTP/proxy.example.com';
+          },
+        });
+        const hook = createHook({ init(id, type) { seen.push(`init ${type}`); } });
+        let answer;
+        const answered = new Promise((resolve) => { answer = resolve; });
+        hook.enable();
+        try {
+          addon[entry](descriptor, answer);
+        } catch (error) {
+          answer(error);
+        } finally {
+          hook.disable();
+        }
+        const value = await answered;
+        assert.deepEqual(seen, throws ? ['getter'] : ['getter', `init ${workType}`]);
+        if (throws) assert.equal(value.message, `no ${property}`);
+        else if (entry === 'ProxiesForURL') assert.equal(value, 'http://hooked.example/');
+      });
+    }
   }
 });
 

@@ -17,13 +17,15 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 namespace {
 
 // Exit handlers run newest first. Node registers the one that resets the terminal as it starts,
-// before any add-on can load, so ours always runs before it, and the loader's finalizers run from
-// the oldest registration of all: no handler of ours can come after Node's and before them, and
-// a library destructor is no place either, as the order of finalizers between libraries loaded
-// at run time differs between C library versions. So the guard runs first and, when it must end
-// the process, does itself the one skipped step a user sees: the terminal reset, through libuv's
-// documented call, with SIGTTOU blocked as Node blocks it, so that a background job is not
-// stopped on its way out.
+// before any add-on can load, so ours always runs before it; and the loader's finalizers run from
+// the oldest registration of all. No exit handler of ours can therefore come after Node's and
+// before the finalizers, and a library destructor is no place either: the order of finalizers
+// between libraries loaded at run time is the loader's choice and has changed between C library
+// versions. So the guard runs first and, when it must end the process, does itself the part of
+// Node's reset that a program's own changes need: libuv's documented reset of the mode that
+// uv_tty_set_mode set (raw mode), with SIGTTOU blocked as Node blocks it, so that a background
+// job is not stopped on its way out. The rest of Node's reset restores a snapshot that only Node
+// holds.
 void EndWhileWorkRuns(int status, void* pool) {
   if (!static_cast<portable::WorkerPool*>(pool)->StopStartingWork()) {
     return;
