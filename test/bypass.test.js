@@ -44,6 +44,13 @@ const WINDOWS_MEANING = [
   ['xn--bcher-kva.example', 'http://BÜCHER.example/', true],
   ['*.bücher.example', 'http://www.bücher.example/', true],
   ['*ü*.example', 'http://bücher.example/', false],
+  // A path, query or fragment after the host spoils the entry, whatever its characters.
+  ['example.com/é', 'http://example.com/', false],
+  ['example.com?é', 'http://example.com/', false],
+  ['example.com#é', 'http://example.com/', false],
+  ['example.com\\é', 'http://example.com/', false],
+  ['*.example.com/é', 'http://www.example.com/', false],
+  ['example.com/a', 'http://example.com/', false],
 ];
 
 test('matchesBypassList reads a list as Windows documents it', async (t) => {
