@@ -146,6 +146,19 @@ function isCanonicalDottedQuad(text, start, end) {
   return parts === 4;
 }
 
+// The host as the URL writes it, where the parser's form may differ (a trailing dot after an
+// IPv4 address, an IPv6 address not in its shortest form): what the parser reads as the host of
+// a special URL, without brackets. The scan's own hosts are read in place and are already so.
+function writtenHost(url, target) {
+  if (target.text === url) return url.slice(target.start, target.end);
+  const text = url.replace(/^[\x00-\x20]+|[\x00-\x20]+$/g, '').replace(/[\t\n\r]/g, '');
+  const authority = /^[a-z][a-z0-9+.-]*:[/\\]*([^/\\?#]*)/i.exec(text)[1];
+  const host = authority.slice(authority.lastIndexOf('@') + 1);
+  if (host.startsWith('[')) return host.slice(1, host.indexOf(']'));
+  const colon = host.indexOf(':');
+  return colon < 0 ? host : host.slice(0, colon);
+}
+
 // The host, compared in place.
 const hostLength = ({ start, end }) => end - start;
 const hostIs = (host, { text, start, end }) => end - start === host.length && text.startsWith(host, start);
@@ -170,6 +183,7 @@ module.exports = {
   requireString,
   matchTarget,
   parsedTarget,
+  writtenHost,
   hostLength,
   hostIs,
   hostStartsWith,
