@@ -32,9 +32,32 @@ test('a manual proxy is bypassed for the hosts no_proxy names, as curl bypasses 
     assert.deepEqual(await api.resolveProxy('https://intranet.corp/'), ['DIRECT']);
     assert.deepEqual(await api.resolveProxy('https://localhost/'), ['DIRECT']);
     assert.deepEqual(await api.resolveProxy('https://example.com/'), ['PROXY proxy.corp:3128']);
+    assert.equal(await api.proxyForUrl('https://intranet.corp/'), null);
     // The server choice of the nine functions keeps its meaning: no bypass list.
-    assert.equal(await api.proxyForUrl('https://intranet.corp/'), 'proxy.corp:3128');
+    const server = await new Promise((resolve) => addon.ProxiesForURL({ input: 'https://intranet.corp/' }, resolve));
+    assert.equal(server, 'proxy.corp:3128');
   });
+});
+
+test('proxyForUrl: the first entry as a proxy URL of its kind, null when it goes direct', async (t) => {
+  // [label, variables, URL, answer]
+  const CASES = [
+    ['an http proxy', { http_proxy: 'http://p1:80' }, 'http://h/', 'http://p1:80'],
+    ['an https proxy', { https_proxy: 'https://p:8443' }, 'https://h/', 'https://p:8443'],
+    ['socks5h through all_proxy', { ALL_PROXY: 'socks5h://s:1083' }, 'http://h/', 'socks5://s:1083'],
+    ['socks4a', { all_proxy: 'socks4a://s:1081' }, 'https://h/', 'socks4://s:1081'],
+    ['socks without a version', { all_proxy: 'socks://[::1]' }, 'ftp://h/', 'socks://[::1]:1080'],
+    ['no_proxy exempts the host', { https_proxy: 'p:3128', no_proxy: '.corp' }, 'https://a.corp/', null],
+    ['no_proxy exempts SOCKS too', { all_proxy: 'socks5://s:1', no_proxy: '*' }, 'http://h/', null],
+    ['nothing set', {}, 'http://h/', null],
+    ['the scheme in capitals', { http_proxy: 'p1:80' }, 'HTTP://h/', 'http://p1:80'],
+    ['a leading space', { http_proxy: 'p1:80', no_proxy: 'h' }, ' http://h/', null],
+  ];
+  for (const [label, variables, url, answer] of CASES) {
+    await t.test(label, async () => {
+      await withVariables(variables, async () => assert.equal(await api.proxyForUrl(url), answer));
+    });
+  }
 });
 
 test('each proxy URL gives the kind of server it names', async (t) => {
