@@ -69,7 +69,9 @@ function createPromiseApi(native) {
 
   async function resolveProxy(url) {
     const href = checkUrl('url', url);
-    return proxyEntries(await nativeAdditions(native).resolveProxy(href), href);
+    // The bypass list reads the text as written: to curl, http://10.1.2.3./ names no address.
+    const written = typeof url === 'string' ? url : href;
+    return proxyEntries(await nativeAdditions(native).resolveProxy(href), written);
   }
 
   function serverForUrl(rules, url) {
