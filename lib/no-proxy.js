@@ -98,8 +98,11 @@ function inetNtopSpelling(canonical) {
   return `::${mapped[1] ?? ''}${high >> 8}.${high & 255}.${low >> 8}.${low & 255}`;
 }
 
-// curl keeps an IPv6 literal as the URL writes it unless inet_ntop's spelling is shorter.
+// curl keeps an IPv6 literal as the URL writes it unless inet_ntop's spelling is shorter. The
+// parser's own is never longer than inet_ntop's, whose dotted quad takes at least as many
+// characters as the two groups it stands for.
 function curlIPv6(canonical, written) {
+  if (written === canonical) return canonical;
   const spelled = inetNtopSpelling(canonical);
   return spelled.length < written.length ? spelled : written.toLowerCase();
 }
@@ -121,13 +124,16 @@ function matchesNoProxy(list, url) {
   if (parsed.all) return true;
   const { text, start, end, kind } = target;
   if (kind === 'name') return nameListMatches(parsed.names, text, start, end);
+  // IPv6 literals are never read in place.
   const written = writtenHost(url, target);
   if (kind === 'ipv6') {
     const host = curlIPv6(text.slice(start, end), written);
     return nameListMatches(parsed.names, host, 0, host.length);
   }
   // Written with a trailing dot, an address is a name to curl, which ranges never match.
-  if (written.endsWith('.')) return nameListMatches(parsed.names, written.toLowerCase(), 0, written.length);
+  if (written !== null && written.endsWith('.')) {
+    return nameListMatches(parsed.names, written.toLowerCase(), 0, written.length);
+  }
   const address = parseIPv4(text, start, end);
   for (const range of parsed.ipv4) if (ipv4Matches(address, range)) return true;
   return false;
