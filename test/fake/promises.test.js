@@ -54,6 +54,13 @@ test('proxyForUrl and serverForUrl answer for the URL, however it is spelled', a
       assert.deepEqual(api.serverForUrl('http=p1:80', url), { server: 'p1:80', duplicates: [] });
     });
   }
+  // A URL that UTF-8 or a C string cannot carry whole still goes direct where it should.
+  for (const url of ['http://h.example/a\u0000', 'http://h.example/a\ud800']) {
+    await t.test(JSON.stringify(url), async () => {
+      fake.setWinHttpScript({ config: { autoDetect: true } });
+      assert.equal(await api.proxyForUrl(url), null);
+    });
+  }
   // Discovery is asked about the parser's text of the URL.
   fake.setWinHttpScript({ config: { autoDetect: true } });
   fake.takeWinHttpCalls();
