@@ -72,6 +72,18 @@ std::vector<StoreLocation> EnumerateStoreLocations() {
   return locations;
 }
 
+std::vector<std::string> ListSystemStoreNames() {
+  std::vector<std::string> names;
+  for (const StoreLocation& location : EnumerateStoreLocations()) {
+    platform::System().certificate_stores.EnumSystemStore(
+        location.identifier << kLocationShift, [&names](const std::u16string& store_name) {
+          names.push_back(Utf16ToUtf8(store_name));
+          return true;
+        });
+  }
+  return names;
+}
+
 bool CollectStoreCertificates(const std::u16string& store_name, CertificateCollection* collection) {
   if (!IsSelected(store_name, collection->storeNames)) {
     return true;

@@ -24,6 +24,10 @@ struct CertificateCollection {
 // local machine whose chains pass the base policy. Problems go to standard error only.
 std::vector<std::string> CollectRootCertificates(std::vector<std::string> store_names);
 
+// The names of the system stores the walk can visit: each location's stores as the system
+// reports them, location by location, so a name both report comes twice. No store is opened.
+std::vector<std::string> ListSystemStoreNames();
+
 // The two locations the walk visits, in the order the system reports them; empty on failure.
 std::vector<StoreLocation> EnumerateStoreLocations();
 

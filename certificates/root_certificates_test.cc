@@ -253,5 +253,14 @@ TEST_F(CertificateWalk, EveryChainIsFreedAndEveryStoreClosed) {
   EXPECT_TRUE(CallsStartingWith("DropStore").empty());
 }
 
+TEST_F(CertificateWalk, StoreNamesAreListedPerLocationAsReportedWithoutOpeningAny) {
+  ScriptBothLocations();
+  stores().system_stores[kCurrentUser] = {u"Root", u"CA", u"My"};
+  EXPECT_EQ(ListSystemStoreNames(), (std::vector<std::string>{"Root", "CA", "My", "ROOT"}));
+  EXPECT_TRUE(CallsStartingWith("OpenSystemStore").empty());
+  stores().location_enumeration_fails = true;
+  EXPECT_TRUE(ListSystemStoreNames().empty());
+}
+
 }  // namespace
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -50,13 +50,13 @@ function checkOptionalObject(name, value) {
   return value === undefined ? {} : checkObject(name, value);
 }
 
-// A string or a URL object that names an absolute URL; answers the text to hand on. A string is
-// handed on as given: the native answers compare their result with it byte for byte.
+// A string or a URL object that names an absolute URL; answers the parser's text of it, so that
+// an answer depends on the URL and not on its spelling (scheme case, surrounding blanks, a NUL or
+// a lone surrogate, which the parser percent-encodes).
 function checkUrl(name, value) {
   if (value instanceof URL) return value.href;
   if (typeof value !== 'string') throw invalidArgType(name, 'of type string or an instance of URL', value);
-  new URL(value); // throws Node's own ERR_INVALID_URL for a text that is not one
-  return value;
+  return new URL(value).href; // throws Node's own ERR_INVALID_URL for a text that is not one
 }
 
 // undefined (every store) or an array of strings; answers a copy, so a later change of the
@@ -64,7 +64,12 @@ function checkUrl(name, value) {
 function checkStoreNames(name, value) {
   if (value === undefined) return [];
   if (!Array.isArray(value)) throw invalidArgType(name, 'an instance of Array', value);
-  return value.map((element, index) => checkString(`${name}[${index}]`, element));
+  // Every index, holes included (map would skip them): a hole is an undefined element.
+  const names = [];
+  for (let index = 0; index < value.length; index += 1) {
+    names.push(checkString(`${name}[${index}]`, value[index]));
+  }
+  return names;
 }
 
 module.exports = {

@@ -28,7 +28,8 @@
 // - "<local>" matches host names without a period, never an IP literal;
 // - international names compare in their ASCII form, so "bücher.example" and
 //   "xn--bcher-kva.example" are one name (WinHTTP compares the two spellings as text);
-// - entries that cannot be read (an unknown "<token>", a port that is not a number) are ignored.
+// - entries that cannot be read (an unknown "<token>", a port that is not a number, a host
+//   followed by a path, query or fragment) are ignored.
 
 const { domainToASCII } = require('node:url');
 const {
@@ -71,6 +72,8 @@ function parseEntry(entry) {
     }
   }
   if (portText && !/^\d{1,5}$/.test(portText)) return null;
+  // A path, query or fragment is no part of a host, and the name conversion below would drop it.
+  if (/[/?#\\]/.test(host)) return null;
   const stars = host.split('*').length - 1;
   if (host.includes(':') && stars === 0) host = canonicalIPv6(host);
   else if (/[^\x00-\x7f]/.test(host)) host = asciiName(host);

@@ -146,6 +146,30 @@ function isCanonicalDottedQuad(text, start, end) {
   return parts === 4;
 }
 
+// The parser's first steps: no blanks or controls around the URL, no tab or line break in it.
+const BLANKS = /^[\x00-\x20]|[\x00-\x20]$|[\t\n\r]/;
+const EDGES = /^[\x00-\x20]+|[\x00-\x20]+$/g;
+const BREAKS = /[\t\n\r]/g;
+const cleaned = (text) => (BLANKS.test(text) ? text.replace(EDGES, '').replace(BREAKS, '') : text);
+const AUTHORITY = /^[a-z][a-z0-9+.-]*:[/\\]*([^/\\?#]*)/i;
+
+// The host as the URL writes it, where the parser's form may differ (a trailing dot after an
+// IPv4 address, an IPv6 address not in its shortest form): what the parser reads as the host of
+// a special URL, without brackets. Null for a host the scan read in place, which is as written.
+function writtenHost(url, target) {
+  if (target.text === url) return null;
+  // Without user info, the first bracket of the URL opens an IPv6 host.
+  if (target.kind === 'ipv6' && !url.includes('@')) {
+    const open = url.indexOf('[');
+    return cleaned(url.slice(open + 1, url.indexOf(']', open)));
+  }
+  const authority = AUTHORITY.exec(cleaned(url))[1];
+  const host = authority.slice(authority.lastIndexOf('@') + 1);
+  if (host.startsWith('[')) return host.slice(1, host.indexOf(']'));
+  const colon = host.indexOf(':');
+  return colon < 0 ? host : host.slice(0, colon);
+}
+
 // The host, compared in place.
 const hostLength = ({ start, end }) => end - start;
 const hostIs = (host, { text, start, end }) => end - start === host.length && text.startsWith(host, start);
@@ -170,6 +194,7 @@ module.exports = {
   requireString,
   matchTarget,
   parsedTarget,
+  writtenHost,
   hostLength,
   hostIs,
   hostStartsWith,

@@ -8,12 +8,15 @@
 // - a host name matches an entry equal to it or to one of its domain suffixes, a leading and a
 //   trailing dot of the entry (and a trailing dot of the host) ignored, case-insensitively;
 // - an IPv4 host matches an entry that is the same address, or a range "address/bits"; name
-//   entries never match it;
-// - an IPv6 host is compared as a name, as the URL writes it without brackets: "::1" matches
-//   http://[::1]/, but "0:0::1", "[::1]" and ranges such as "fe80::/10" match nothing;
+//   entries never match it. Written with a trailing dot (http://10.1.2.3./) it is a name;
+// - an IPv6 host is compared as a name, as curl writes it without brackets: as the URL writes
+//   it unless inet_ntop's form (the shortest, IPv4-mapped ones as ::ffff:10.1.2.3) is shorter.
+//   "::1" matches http://[::1]/ and http://[0:0::1]/, but "0:0::1", "[::1]" and ranges such as
+//   "fe80::/10" match nothing;
+// - a prefix length above 32 matches nothing (curl takes it modulo 2^32: /4294967304 as /8);
 // - ports play no part: "host:80" matches nothing.
 
-const { requireString, matchTarget, createListCache } = require('./match-target');
+const { requireString, matchTarget, writtenHost, createListCache } = require('./match-target');
 
 const SEPARATORS = /[, \t]+/;
 
@@ -86,6 +89,32 @@ function ipv4Matches(address, { address: network, bits }) {
   return Math.floor(address / 2 ** shift) === Math.floor(network / 2 ** shift);
 }
 
+// How inet_ntop writes an IPv6 address the URL parser wrote in its shortest form: the same,
+// but for IPv4-mapped (::ffff:a.b.c.d) and IPv4-compatible (::a.b.c.d) addresses.
+function inetNtopSpelling(canonical) {
+  const mapped = /^::(ffff:)?([0-9a-f]{1,4}):([0-9a-f]{1,4})$/.exec(canonical);
+  if (mapped === null) return canonical;
+  const [high, low] = [parseInt(mapped[2], 16), parseInt(mapped[3], 16)];
+  return `::${mapped[1] ?? ''}${high >> 8}.${high & 255}.${low >> 8}.${low & 255}`;
+}
+
+// curl keeps an IPv6 literal as the URL writes it unless inet_ntop's spelling is shorter. The
+// parser's own is never longer than inet_ntop's, whose dotted quad takes at least as many
+// characters as the two groups it stands for.
+function curlIPv6(canonical, written) {
+  if (written === canonical) return canonical;
+  const spelled = inetNtopSpelling(canonical);
+  return spelled.length < written.length ? spelled : written.toLowerCase();
+}
+
+// The host is text[start, end); a trailing dot is no part of the name.
+function nameListMatches(names, text, start, end) {
+  const last = end > start && text.charCodeAt(end - 1) === 0x2e ? end - 1 : end;
+  if (last === start) return false;
+  for (const entry of names) if (nameMatches(text, start, last, entry)) return true;
+  return false;
+}
+
 function matchesNoProxy(list, url) {
   requireString(list, 'list');
   requireString(url, 'url');
@@ -93,15 +122,20 @@ function matchesNoProxy(list, url) {
   if (!list) return false;
   const parsed = parsedList(list);
   if (parsed.all) return true;
-  const { text, start, kind } = target;
-  if (kind === 'ipv4') {
-    const address = parseIPv4(text, start, target.end);
-    for (const range of parsed.ipv4) if (ipv4Matches(address, range)) return true;
-    return false;
+  const { text, start, end, kind } = target;
+  if (kind === 'name') return nameListMatches(parsed.names, text, start, end);
+  // IPv6 literals are never read in place.
+  const written = writtenHost(url, target);
+  if (kind === 'ipv6') {
+    const host = curlIPv6(text.slice(start, end), written);
+    return nameListMatches(parsed.names, host, 0, host.length);
   }
-  const end = kind === 'name' && target.end > start && text.charCodeAt(target.end - 1) === 0x2e ? target.end - 1 : target.end;
-  if (end === start) return false;
-  for (const entry of parsed.names) if (nameMatches(text, start, end, entry)) return true;
+  // Written with a trailing dot, an address is a name to curl, which ranges never match.
+  if (written !== null && written.endsWith('.')) {
+    return nameListMatches(parsed.names, written.toLowerCase(), 0, written.length);
+  }
+  const address = parseIPv4(text, start, end);
+  for (const range of parsed.ipv4) if (ipv4Matches(address, range)) return true;
   return false;
 }
 

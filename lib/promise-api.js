@@ -4,11 +4,11 @@
 // the library under test.
 const { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames } = require('./arguments');
 const { failureError } = require('./failures');
-const { uniqueCertificates } = require('./certificates');
+const { uniqueCertificates, matchStoreNames } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { nativeAdditions } = require('./native-additions');
 const { createWatchProxySettings } = require('./watchers');
-const { proxyEntries } = require('./resolve-proxy');
+const { proxyEntries, proxyUrlOf } = require('./resolve-proxy');
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
 const { negotiateContextFactory } = require('./negotiate-context');
@@ -21,10 +21,7 @@ const ask = (request, ...args) => new Promise((resolve) => request(...args, reso
 function createPromiseApi(native) {
   // Each is async so that an argument error rejects rather than throws.
   async function proxyForUrl(url) {
-    const input = checkUrl('url', url);
-    const answer = await ask(native.ProxiesForURL, { input });
-    // The URL itself, and the empty answer, both mean: connect directly.
-    return answer === null || answer === input ? null : answer;
+    return proxyUrlOf((await resolveProxy(url))[0]);
   }
 
   async function localhostProxied() {
@@ -57,7 +54,13 @@ function createPromiseApi(native) {
 
   async function systemCertificates(storeNames) {
     const names = checkStoreNames('storeNames', storeNames);
-    return uniqueCertificates(await nativeAdditions(native).systemCertificates(names));
+    const additions = nativeAdditions(native);
+    if (names.length === 0) return uniqueCertificates(await additions.systemCertificates([]));
+    // The walk compares names exactly; the stores' own spellings make the match case-blind.
+    const { found } = matchStoreNames(names, await additions.systemStoreNames());
+    // No list at all would mean every store.
+    if (found.length === 0) return [];
+    return uniqueCertificates(await additions.systemCertificates(found));
   }
 
   async function proxyConfiguration() {
@@ -65,9 +68,10 @@ function createPromiseApi(native) {
   }
 
   async function resolveProxy(url) {
-    // The parser's form: the scheme in lower case, as the rule lists and the matchers compare it.
-    const href = new URL(checkUrl('url', url)).href;
-    return proxyEntries(await nativeAdditions(native).resolveProxy(href), href);
+    const href = checkUrl('url', url);
+    // The bypass list reads the text as written: to curl, http://10.1.2.3./ names no address.
+    const written = typeof url === 'string' ? url : href;
+    return proxyEntries(await nativeAdditions(native).resolveProxy(href), written);
   }
 
   function serverForUrl(rules, url) {

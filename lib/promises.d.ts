@@ -106,7 +106,11 @@ export interface NegotiateProxyAnswer {
 
 export type PacStatus = 'noPacFile' | 'proxied' | 'pacFileNoProxy' | 'error';
 
-/** The proxy server the user's settings give for an absolute URL, or null when it goes direct. */
+/**
+ * The first entry of resolveProxy(url) as a proxy URL that other clients take ("http://h:p" for
+ * PROXY, "https://h:p" for HTTPS, "socks5://h:p", "socks4://h:p", "socks://h:p"), or null when
+ * that entry is DIRECT: bypass lists and SOCKS servers count, as in resolveProxy.
+ */
 export function proxyForUrl(url: string | URL): Promise<string | null>;
 /** Whether local addresses go through the proxy; rejects with a PlatformError. */
 export function localhostProxied(): Promise<boolean>;
@@ -115,7 +119,10 @@ export function pacStatus(): Promise<PacStatus>;
 export function osLocale(): Promise<string>;
 /** A first-leg Negotiate token; rejects with a PlatformError. */
 export function negotiateToken(options: NegotiateOptions): Promise<NegotiateToken>;
-/** PEM texts of the trusted certificates of the named stores (all when none), each once. */
+/**
+ * PEM texts of the trusted certificates of the named stores (all when none), each once. Names
+ * match the stores' without regard to case ("root" is Windows' "Root" and Linux's "ROOT").
+ */
 export function systemCertificates(storeNames?: readonly string[]): Promise<string[]>;
 /** The user's proxy settings as data; rejects when the platform cannot read them. */
 export function proxyConfiguration(): Promise<ProxyConfiguration>;

@@ -14,4 +14,19 @@ function proxyEntries({ entries, bypass, bypassSyntax }, url) {
   return ['DIRECT'];
 }
 
-module.exports = { proxyEntries };
+// The scheme other clients take for each kind of entry.
+const ENTRY_SCHEMES = {
+  PROXY: 'http', HTTPS: 'https', SOCKS: 'socks', SOCKS4: 'socks4', SOCKS5: 'socks5',
+};
+
+// An entry as a proxy URL ("PROXY h:3128" is "http://h:3128"), or null for DIRECT. A server the
+// settings already wrote as a URL stays as written.
+function proxyUrlOf(entry) {
+  if (entry === 'DIRECT') return null;
+  const space = entry.indexOf(' ');
+  const server = entry.slice(space + 1);
+  if (/^[a-z][a-z0-9+.-]*:\/\//i.test(server)) return server;
+  return `${ENTRY_SCHEMES[entry.slice(0, space)]}://${server}`;
+}
+
+module.exports = { proxyEntries, proxyUrlOf };

@@ -6,11 +6,13 @@ const net = require('node:net');
 const { checkObject, invalidArgType } = require('./arguments');
 const { failureError } = require('./failures');
 
-// "proxy.example:3128", "http://proxy.example:3128/", "[::1]:8080" or a bare host.
+// "proxy.example:3128", "http://proxy.example:3128/", "[::1]:8080", a bare host or a bare IPv6
+// address ("::1", read as "[::1]").
 function hostOf(hostOrUrl) {
   const text = hostOrUrl instanceof URL ? hostOrUrl.href : hostOrUrl;
   if (typeof text !== 'string') throw invalidArgType('hostOrUrl', 'of type string or an instance of URL', hostOrUrl);
-  const url = new URL(/^[a-z][a-z0-9+.-]*:\/\//i.test(text) ? text : `http://${text}`);
+  const authority = net.isIPv6(text) ? `[${text}]` : text;
+  const url = new URL(/^[a-z][a-z0-9+.-]*:\/\//i.test(text) ? text : `http://${authority}`);
   return url.hostname.replace(/^\[(.*)\]$/, '$1');
 }
 

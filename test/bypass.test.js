@@ -44,6 +44,13 @@ const WINDOWS_MEANING = [
   ['xn--bcher-kva.example', 'http://BÜCHER.example/', true],
   ['*.bücher.example', 'http://www.bücher.example/', true],
   ['*ü*.example', 'http://bücher.example/', false],
+  // A path, query or fragment after the host spoils the entry, whatever its characters.
+  ['example.com/é', 'http://example.com/', false],
+  ['example.com?é', 'http://example.com/', false],
+  ['example.com#é', 'http://example.com/', false],
+  ['example.com\\é', 'http://example.com/', false],
+  ['*.example.com/é', 'http://www.example.com/', false],
+  ['example.com/a', 'http://example.com/', false],
 ];
 
 test('matchesBypassList reads a list as Windows documents it', async (t) => {
@@ -113,5 +120,19 @@ test('the URL scan reads each URL as the URL parser does, or leaves it to the pa
   };
   for (const url of URL_FORMS) {
     await t.test(JSON.stringify(url), () => assert.deepEqual(read(matchTarget, url), read(parsedTarget, url)));
+  }
+});
+
+test('matchesNoProxy finds the host as the URL writes it, wherever the parser finds it', async (t) => {
+  // [URL, an entry that only the written host matches]
+  const CASES = [
+    [' \tHTTP:\\\\u:p@10.1.2.3.:80\\x', '10.1.2.3.'],
+    ['http://1\n0.1.2.3./', '10.1.2.3.'],
+    ['http://u@v@10.1.2.3.?q', '10.1.2.3.'],
+    ['http://[::ffff:10.1.\t2.3]/', '::ffff:10.1.2.3'],
+    ['http://[::ffff:a01:203]@[::ffff:10.1.2.3]:8080/', '::ffff:10.1.2.3'],
+  ];
+  for (const [url, entry] of CASES) {
+    await t.test(JSON.stringify(url), () => assert.equal(matchesNoProxy(entry, url), true));
   }
 });

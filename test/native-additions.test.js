@@ -16,7 +16,7 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
   assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
   assert.ok(Object.isFrozen(value));
   assert.deepEqual(Object.keys(value), ['systemCertificates', 'proxyConfiguration', 'resolveProxy', 'negotiateContext',
-    'canonicalName', 'subscribeToProxySettings', 'unsubscribeFromProxySettings']);
+    'canonicalName', 'subscribeToProxySettings', 'unsubscribeFromProxySettings', 'systemStoreNames']);
 });
 
 test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const { X509Certificate } = require('node:crypto');
 const addon = require('./helpers/addon');
 const { createPromiseApi } = require('../lib/promise-api');
+const { nativeAdditions } = require('../lib/native-additions');
 
 const api = createPromiseApi(addon);
 const ask = (name, ...args) => new Promise((resolve) => addon[name](...args, resolve));
@@ -25,6 +26,8 @@ test('argument errors reject with a coded TypeError; only serverForUrl throws', 
     ['negotiateToken with a numeric password', () => api.negotiateToken({ spn: 'HTTP/p', password: 1 }), 'ERR_INVALID_ARG_TYPE'],
     ['systemCertificates with a string', () => api.systemCertificates('ROOT'), 'ERR_INVALID_ARG_TYPE'],
     ['systemCertificates with a number among the names', () => api.systemCertificates(['ROOT', 1]), 'ERR_INVALID_ARG_TYPE'],
+    ['systemCertificates with a hole', () => api.systemCertificates([, 'ROOT']), 'ERR_INVALID_ARG_TYPE'],
+    ['systemCertificates with holes alone', () => api.systemCertificates(new Array(2)), 'ERR_INVALID_ARG_TYPE'],
   ];
   for (const [label, call, code] of CASES) {
     await t.test(label, async () => {
@@ -54,15 +57,53 @@ test('serverForUrl: the server or null, and each rejected duplicate', async (t) 
   }
 });
 
+test('serverForUrl answers for the URL, however it is spelled', async (t) => {
+  // [rules, spellings of one URL, server]
+  const CASES = [
+    ['http=p1:80', ['HTTP://example.com/', 'Http://example.com', ' http://example.com/', '\thttp://example.com/'],
+      'p1:80'],
+    // The parser percent-encodes what UTF-8 cannot carry or a C string would end at.
+    ['ftp=p1:21', ['http://example.com/a\u0000', 'http://example.com/a\ud800', 'http://example.com/?\udc00'],
+      null],
+  ];
+  for (const [rules, spellings, server] of CASES) {
+    for (const url of spellings) {
+      await t.test(`${rules} for ${JSON.stringify(url)}`, () => {
+        assert.deepEqual(api.serverForUrl(rules, url), { server, duplicates: [] });
+      });
+    }
+  }
+});
+
+test('spnForProxy reads a bare IPv6 address as the bracketed one', async () => {
+  assert.equal(await api.spnForProxy('::1'), 'HTTP/::1');
+  assert.equal(await api.spnForProxy('0:0::1'), await api.spnForProxy('[0:0::1]:3128'));
+});
+
 test('the answers agree with the nine functions', async () => {
   const url = 'http://example.com/';
-  const raw = await ask('ProxiesForURL', { input: url });
-  assert.equal(await api.proxyForUrl(url), raw === url ? null : raw);
+  // proxyForUrl is the server of resolveProxy's first entry, unless that goes direct.
+  const [first] = await api.resolveProxy(url);
+  const proxy = await api.proxyForUrl(url);
+  const server = (text) => text.replace(/^[a-z0-9]+:\/\/|^[A-Z0-9]+ /, '');
+  assert.equal(proxy === null ? 'DIRECT' : server(proxy), server(first));
   assert.equal(await api.pacStatus(), await ask('PacProxyStatus'));
   assert.equal(await api.osLocale(), await ask('GetOSLocale'));
   const localhost = await ask('LocalhostProxied');
   if (localhost === 'true' || localhost === 'false') assert.equal(await api.localhostProxied(), localhost === 'true');
   else await assert.rejects(api.localhostProxied(), { message: localhost });
+});
+
+test('systemCertificates matches store names without regard to case', async (t) => {
+  const reported = await nativeAdditions(addon).systemStoreNames();
+  // Linux reports ROOT, Windows and Wine Root, CA and others.
+  for (const name of new Set(reported)) {
+    await t.test(name, async () => {
+      const expected = await api.systemCertificates([name]);
+      assert.deepEqual(await api.systemCertificates([name.toLowerCase()]), expected);
+      assert.deepEqual(await api.systemCertificates([name.toUpperCase(), 'no such store']), expected);
+    });
+  }
 });
 
 test('systemCertificates: what SystemRootCA gives, each certificate once, in order of first appearance', async (t) => {

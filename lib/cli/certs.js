@@ -1,6 +1,8 @@
 'use strict';
 
 const { X509Certificate } = require('crypto');
+const { nativeAdditions } = require('../native-additions');
+const { matchStoreNames } = require('../certificates');
 
 // The subject on one line, as "C=US, O=Example, CN=Example Root".
 function subjectOf(pem) {
@@ -11,7 +13,19 @@ function subjectOf(pem) {
   }
 }
 
+// The named stores the system does not have, matched as systemCertificates matches them.
+async function missingStores(storeNames) {
+  if (storeNames.length === 0) return [];
+  const reported = await nativeAdditions(require('../..')).systemStoreNames();
+  return matchStoreNames(storeNames, reported).missing;
+}
+
 async function listCertificates(api, storeNames, { json, pem }, out) {
+  const missing = await missingStores(storeNames);
+  for (const name of missing) {
+    out.error(`proxy-resolver: no certificate store is named ${JSON.stringify(name)}\n`);
+  }
+  if (missing.length > 0) return 1;
   const certificates = await api.systemCertificates(storeNames.length > 0 ? storeNames : undefined);
   if (json) {
     const entries = certificates.map((text) => (pem ? { subject: subjectOf(text), pem: text } : { subject: subjectOf(text) }));

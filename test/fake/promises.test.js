@@ -19,14 +19,23 @@ test.beforeEach(() => {
   fake.resetFakes();
 });
 
-test('proxyForUrl: the server, or null for the URL itself and for an empty answer', async (t) => {
+test('proxyForUrl: the first entry of resolveProxy as a proxy URL, or null for DIRECT', async (t) => {
+  const bypassed = { proxy: 'http=p1:80;socks=s:1080', proxyBypass: '*.corp' };
   // [label, script, url, answer]
   const CASES = [
-    ['manual server', { config: { proxy: 'http=p1:80;https=p2:443' } }, 'https://h/', 'p2:443'],
+    ['manual server', { config: { proxy: 'http=p1:80;https=p2:443' } }, 'https://h/', 'http://p2:443'],
     ['nothing applies', { config: { proxy: 'ftp=p1:21' } }, 'http://h/', null],
     ['configuration unreadable', { config: null }, 'http://h/', null],
     ['empty script list', { config: PAC, discovery: '' }, 'http://h/', null],
-    ['a URL object, by its href', { config: { proxy: 'p0:3128' } }, new URL('HTTP://H'), 'p0:3128'],
+    ['a URL object, by its href', { config: { proxy: 'p0:3128' } }, new URL('HTTP://H'), 'http://p0:3128'],
+    ['the bypass list applied', { config: bypassed }, 'http://intranet.corp/', null],
+    ['loopback goes direct', { config: { proxy: 'p0:3128' } }, 'http://127.0.0.1:8080/', null],
+    ['a SOCKS server alone', { config: bypassed }, 'wss://h.example/', 'socks://s:1080'],
+    ['a server written as a URL', { config: { proxy: 'http://p0:3128' } }, 'http://h/', 'http://p0:3128'],
+    ['HTTPS first', { config: PAC, structured: ['HTTPS p2:443', 'PROXY p1:80'] }, 'http://h/', 'https://p2:443'],
+    ['SOCKS4 first', { config: PAC, structured: ['SOCKS4 s:1080'] }, 'http://h/', 'socks4://s:1080'],
+    ['SOCKS5 first', { config: PAC, structured: ['SOCKS5 [::1]:1080'] }, 'http://h/', 'socks5://[::1]:1080'],
+    ['DIRECT first', { config: PAC, structured: ['DIRECT', 'PROXY p1:80'] }, 'http://h/', null],
   ];
   for (const [label, script, url, expected] of CASES) {
     await t.test(label, async () => {
@@ -34,10 +43,31 @@ test('proxyForUrl: the server, or null for the URL itself and for an empty answe
       assert.equal(await api.proxyForUrl(url), expected);
     });
   }
-  // A string goes to discovery exactly as given, so that the direct answer is recognised.
+});
+
+test('proxyForUrl and serverForUrl answer for the URL, however it is spelled', async (t) => {
+  const spellings = ['HTTP://h.example/', 'Http://h.example', ' http://h.example/', '\thttp://h.example/\n'];
+  for (const url of spellings) {
+    await t.test(JSON.stringify(url), async () => {
+      fake.setWinHttpScript({ config: { proxy: 'http=p1:80' } });
+      assert.equal(await api.proxyForUrl(url), 'http://p1:80');
+      assert.deepEqual(api.serverForUrl('http=p1:80', url), { server: 'p1:80', duplicates: [] });
+    });
+  }
+  // A URL that UTF-8 or a C string cannot carry whole still goes direct where it should.
+  for (const url of ['http://h.example/a\u0000', 'http://h.example/a\ud800']) {
+    await t.test(JSON.stringify(url), async () => {
+      fake.setWinHttpScript({ config: { autoDetect: true } });
+      assert.equal(await api.proxyForUrl(url), null);
+    });
+  }
+  // Discovery is asked about the parser's text of the URL.
   fake.setWinHttpScript({ config: { autoDetect: true } });
-  assert.equal(await api.proxyForUrl('http://H.example'), null);
-  assert.ok(fake.takeWinHttpCalls().some((call) => call.startsWith('WinHttpGetProxyForUrl http://H.example ')));
+  fake.takeWinHttpCalls();
+  assert.equal(await api.proxyForUrl('HTTP://H.example'), null);
+  const asked = fake.takeWinHttpCalls().filter((call) => / http:\/\/h\.example\/? flags=/i.test(call));
+  assert.deepEqual(asked.map((call) => call.split(' ').slice(0, 2).join(' ')),
+    ['WinHttpGetProxyResult http://h.example/', 'WinHttpGetProxyForUrl http://h.example/']);
 });
 
 test('localhostProxied: a boolean, or a rejection with the registry text and status', async (t) => {
@@ -127,6 +157,49 @@ test('systemCertificates: each certificate once, in order of first appearance', 
   const opened = fake.takeCertificateCalls().filter((call) => call.startsWith('OpenSystemStore'));
   assert.deepEqual(opened, ['OpenSystemStore CurrentUser', 'OpenSystemStore CA', 'OpenSystemStore LocalMachine', 'OpenSystemStore CA']);
   assert.equal(fake.ledger().certificateHandles, 0);
+});
+
+// Store names as Windows spells them, CurrentUser's and LocalMachine's root stores spelled apart.
+function scriptMixedCaseStores() {
+  fake.setCertificateStores({
+    locations: [['CurrentUser', 0x10000], ['LocalMachine', 0x20000]],
+    systemStores: { 0x10000: ['Root', 'CA'], 0x20000: ['ROOT', 'My'] },
+    stores: {
+      CurrentUser: {},
+      LocalMachine: {},
+      Root: { certificates: [{ der: 'QUJD' }] },
+      CA: { certificates: [{ der: 'R0hJ' }] },
+      ROOT: { certificates: [{ der: 'REVG' }, { der: 'QUJD' }] },
+      My: { certificates: [{ der: 'SktM' }] },
+    },
+  });
+}
+
+test('systemCertificates matches store names without regard to case, as Windows does', async (t) => {
+  // [names, answer]
+  const CASES = [
+    [['root'], [pem('QUJD'), pem('REVG')]],
+    [['MY', 'ca'], [pem('R0hJ'), pem('SktM')]],
+    [['Root', 'no such store'], [pem('QUJD'), pem('REVG')]],
+    [['no such store'], []],
+  ];
+  for (const [names, expected] of CASES) {
+    await t.test(JSON.stringify(names), async () => {
+      scriptMixedCaseStores();
+      assert.deepEqual(await api.systemCertificates(names), expected);
+      assert.equal(fake.ledger().certificateHandles, 0);
+    });
+  }
+  // A name no store answers to walks nothing, rather than every store.
+  scriptMixedCaseStores();
+  await api.systemCertificates(['no such store']);
+  assert.deepEqual(fake.takeCertificateCalls().filter((call) => call.startsWith('OpenSystemStore')), []);
+});
+
+test('the store names the system reports, location by location, no store opened', async () => {
+  scriptMixedCaseStores();
+  assert.deepEqual(await nativeAdditions(addon).systemStoreNames(), ['Root', 'CA', 'ROOT', 'My']);
+  assert.deepEqual(fake.takeCertificateCalls().filter((call) => call.startsWith('OpenSystemStore')), []);
 });
 
 test('systemCertificates walks off the JavaScript thread: timers run while the walk waits', async (t) => {

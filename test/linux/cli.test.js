@@ -21,6 +21,7 @@ test('--rules prints the chosen server, DIRECT, and duplicates on stderr', async
   const CASES = [
     [['--rules', 'http=p1:80;https=p2:443', 'https://h/'], 'p2:443\n', ''],
     [['--rules=http=p1:80', 'ftp://h/'], 'DIRECT\n', ''],
+    [['--rules', 'http=p1:80', 'HTTP://example.com/'], 'p1:80\n', ''],
     [['--rules', 'p1:80 p2:80 p3:80', 'http://h/'], 'p1:80\n',
       'Duplicate entry in rule list p2:80. \nDuplicate entry in rule list p3:80. \n'],
   ];
@@ -119,7 +120,12 @@ test('certs: the count and subjects, or the PEM texts, of a fixture trust store'
   const listed = runWith(env, 'certs');
   assert.equal(listed.status, 0, listed.stderr);
   assert.equal(listed.stdout, '2 certificates\nO=Fixture, CN=Root A\nO=Fixture, CN=Root B\n');
-  assert.equal(runWith(env, 'certs', 'CA').stdout, '0 certificates\n');
+  // Store names match without regard to case; a store the system lacks is a failure.
+  const lowerCase = runWith(env, 'certs', 'root');
+  assert.deepEqual([lowerCase.status, lowerCase.stdout], [0, listed.stdout]);
+  const missing = runWith(env, 'certs', 'ROOT', 'CA');
+  assert.deepEqual([missing.status, missing.stdout, missing.stderr],
+    [1, '', 'proxy-resolver: no certificate store is named "CA"\n']);
 
   const pem = runWith(env, 'certs', '--pem', 'ROOT');
   assert.equal(pem.status, 0, pem.stderr);

@@ -83,6 +83,33 @@ const ROWS = [
   ['bücher.example', 'http://bücher.example/'],
   ['xn--bcher-kva.example', 'http://bücher.example/'],
   ['example', 'http://www.bücher.example/'],
+  // A trailing dot makes an address a name: names and suffixes match it, ranges do not.
+  ['10.1.2.3', 'http://10.1.2.3./'],
+  ['10.1.2.3.', 'http://10.1.2.3./'],
+  ['.10.1.2.3', 'http://10.1.2.3./'],
+  ['2.3', 'http://10.1.2.3./'],
+  ['10.0.0.0/8', 'http://10.1.2.3./'],
+  ['10.1.2.3', 'http://0xa.1.2.3./'],
+  ['0xa.1.2.3', 'http://0xa.1.2.3./'],
+  ['10.1.2.3.', 'http://10.1.2.3/'],
+  ['2.3', 'http://u:p@10.1.2.3.:8080/x'],
+  // IPv6 literals as curl writes them: as written unless inet_ntop's form is shorter.
+  ['::ffff:10.1.2.3', 'http://u@[::ffff:10.1.2.3]:8080/'],
+  ['::ffff:a01:203', 'http://[::ffff:10.1.2.3]/'],
+  ['::ffff:a01:203', 'http://[::FFFF:A01:203]/'],
+  ['::ffff:10.1.2.3', 'http://[0:0::ffff:10.1.2.3]/'],
+  ['::10.1.2.3', 'http://[0:0::a01:203]/'],
+  ['::10.1.2.3', 'http://[::a01:203]/'],
+  ['::ffff:0.0.0.0', 'http://[0::ffff:0:0]/'],
+  ['0:0::1', 'http://[0:0::1]/'],
+];
+
+// [no_proxy, URL] that curl bypasses and the matcher does not, reading the list more soundly: curl
+// reads a prefix length past 32 bits modulo 2^32 (/4294967304 as /8, /4294967296 as none, i.e.
+// /32); the matcher takes every length above 32 for one that matches nothing.
+const DEPARTURES = [
+  ['10.1.2.3/4294967304', 'http://10.200.2.3/'],
+  ['10.1.2.3/4294967296', 'http://10.1.2.3/'],
 ];
 
 function listen(server) {
@@ -120,18 +147,26 @@ test('matchesNoProxy agrees with curl on every row', { skip }, async (t) => {
   // A UTF-8 locale lets curl read non-ASCII host names (IDN).
   const env = { PATH: process.env.PATH, LC_ALL: 'C.UTF-8', http_proxy: `http://127.0.0.1:${proxy.address().port}` };
   const connectTo = `::127.0.0.1:${direct.address().port}`;
+  const asked = [...ROWS, ...DEPARTURES];
   const answers = await Promise.all(
-    ROWS.map(([noProxy, url]) =>
+    asked.map(([noProxy, url]) =>
       runCurl({ ...env, no_proxy: noProxy }, ['-s', '--max-time', '15', '--connect-to', connectTo, url])),
   );
-  const rows = ROWS.map(([noProxy, url], i) => {
+  const bypasses = asked.map(([noProxy, url], i) => {
     const { stdout, stderr } = answers[i];
     assert.ok(['proxy', 'direct'].includes(stdout), `curl for ${JSON.stringify([noProxy, url])}: ${stdout}${stderr}`);
-    return { noProxy, url, curl: stdout === 'direct' };
+    return stdout === 'direct';
   });
-  for (const { noProxy, url, curl } of rows) {
+  for (const [i, [noProxy, url]] of ROWS.entries()) {
+    const curl = bypasses[i];
     await t.test(`${JSON.stringify(noProxy)} ${url}: curl ${curl ? 'bypasses' : 'proxies'}`, () => {
       assert.equal(matchesNoProxy(noProxy, url), curl);
+    });
+  }
+  for (const [i, [noProxy, url]] of DEPARTURES.entries()) {
+    await t.test(`${JSON.stringify(noProxy)} ${url}: curl bypasses, the matcher does not`, () => {
+      assert.equal(bypasses[ROWS.length + i], true, 'curl no longer departs here');
+      assert.equal(matchesNoProxy(noProxy, url), false);
     });
   }
 });

@@ -143,6 +143,6 @@ describe('installed by npm without a compiler', () => {
     assert.deepEqual(shaped.serverForUrl, { server: 'p2:443', duplicates: [] });
     assert.equal(typeof shaped.locale, 'string');
     assert.ok(shaped.certificates > 0);
-    assert.equal(shaped.proxy, 'proxy.example:3128');
+    assert.equal(shaped.proxy, 'http://proxy.example:3128');
   });
 });

@@ -4,6 +4,8 @@
 // them, each server with the kind its URL names, and no_proxy applied.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const net = require('node:net');
+const { execFile, spawnSync } = require('node:child_process');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/promise-api');
 
@@ -32,9 +34,32 @@ test('a manual proxy is bypassed for the hosts no_proxy names, as curl bypasses 
     assert.deepEqual(await api.resolveProxy('https://intranet.corp/'), ['DIRECT']);
     assert.deepEqual(await api.resolveProxy('https://localhost/'), ['DIRECT']);
     assert.deepEqual(await api.resolveProxy('https://example.com/'), ['PROXY proxy.corp:3128']);
+    assert.equal(await api.proxyForUrl('https://intranet.corp/'), null);
     // The server choice of the nine functions keeps its meaning: no bypass list.
-    assert.equal(await api.proxyForUrl('https://intranet.corp/'), 'proxy.corp:3128');
+    const server = await new Promise((resolve) => addon.ProxiesForURL({ input: 'https://intranet.corp/' }, resolve));
+    assert.equal(server, 'proxy.corp:3128');
   });
+});
+
+test('proxyForUrl: the first entry as a proxy URL of its kind, null when it goes direct', async (t) => {
+  // [label, variables, URL, answer]
+  const CASES = [
+    ['an http proxy', { http_proxy: 'http://p1:80' }, 'http://h/', 'http://p1:80'],
+    ['an https proxy', { https_proxy: 'https://p:8443' }, 'https://h/', 'https://p:8443'],
+    ['socks5h through all_proxy', { ALL_PROXY: 'socks5h://s:1083' }, 'http://h/', 'socks5://s:1083'],
+    ['socks4a', { all_proxy: 'socks4a://s:1081' }, 'https://h/', 'socks4://s:1081'],
+    ['socks without a version', { all_proxy: 'socks://[::1]' }, 'ftp://h/', 'socks://[::1]:1080'],
+    ['no_proxy exempts the host', { https_proxy: 'p:3128', no_proxy: '.corp' }, 'https://a.corp/', null],
+    ['no_proxy exempts SOCKS too', { all_proxy: 'socks5://s:1', no_proxy: '*' }, 'http://h/', null],
+    ['nothing set', {}, 'http://h/', null],
+    ['the scheme in capitals', { http_proxy: 'p1:80' }, 'HTTP://h/', 'http://p1:80'],
+    ['a leading space', { http_proxy: 'p1:80', no_proxy: 'h' }, ' http://h/', null],
+  ];
+  for (const [label, variables, url, answer] of CASES) {
+    await t.test(label, async () => {
+      await withVariables(variables, async () => assert.equal(await api.proxyForUrl(url), answer));
+    });
+  }
 });
 
 test('each proxy URL gives the kind of server it names', async (t) => {
@@ -87,4 +112,74 @@ test('proxyConfiguration is the environment in the shape of the user settings', 
   await withVariables({}, async () => {
     assert.deepEqual(await api.proxyConfiguration(), { autoDetect: false, autoConfigUrl: null, proxy: null, bypass: null });
   });
+});
+
+// A local server that notes whether anyone connected, then hangs up.
+function connectionRecorder() {
+  const server = net.createServer((socket) => {
+    server.connected = true;
+    socket.destroy();
+  });
+  server.connected = false;
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const runCurl = (env, args) => new Promise((resolve) => execFile('curl', args, { env, timeout: 20000 }, resolve));
+const curlVersion = spawnSync('curl', ['--version'], { encoding: 'utf8' });
+const noCurl = curlVersion.status === 0 ? false : 'curl is not installed (scripts/setup-debian.sh)';
+
+test('proxyForUrl names the proxy curl connects to, or null where curl goes direct', { skip: noCurl }, async (t) => {
+  // [variables, URL]: each "{proxy}" is a server of its own. The proxy URL's scheme gives the
+  // kind of the answer, curl's choice gives the server.
+  const ROWS = [
+    [{ https_proxy: 'http://{proxy}', no_proxy: '.corp' }, 'https://intranet.corp/'],
+    [{ https_proxy: 'http://{proxy}', no_proxy: '.corp' }, 'https://example.com/'],
+    [{ https_proxy: 'https://{proxy}' }, 'https://example.com/'],
+    [{ ALL_PROXY: 'socks5h://{proxy}' }, 'http://example.com/'],
+    [{ all_proxy: 'socks5://{proxy}', no_proxy: 'example.com' }, 'http://www.example.com/'],
+    [{ all_proxy: 'socks4://{proxy}' }, 'https://example.com/'],
+    [{ all_proxy: 'socks4a://{proxy}' }, 'http://example.com/'],
+    [{ http_proxy: '{proxy}' }, 'HTTP://EXAMPLE.COM/'],
+    [{ http_proxy: 'http://{proxy}', all_proxy: 'socks5://{proxy}' }, 'http://example.com/'],
+    [{ http_proxy: 'http://{proxy}', all_proxy: 'socks5://{proxy}' }, 'https://example.com/'],
+    [{ HTTP_PROXY: 'http://{proxy}' }, 'http://example.com/'],
+    [{ https_proxy: 'http://{proxy}', NO_PROXY: '*' }, 'https://example.com/'],
+    [{ http_proxy: 'http://{proxy}', no_proxy: '10.0.0.0/8' }, 'http://10.1.2.3/'],
+    [{ http_proxy: 'http://{proxy}', no_proxy: '10.0.0.0/8' }, 'http://10.1.2.3./'],
+    [{ http_proxy: 'http://{proxy}', no_proxy: '::1' }, 'http://[::1]/'],
+    [{ http_proxy: 'http://{proxy}' }, 'http://localhost/'],
+  ];
+  const KINDS = { http: 'http', https: 'https', socks5h: 'socks5', socks5: 'socks5', socks4: 'socks4', socks4a: 'socks4' };
+  const servers = [];
+  t.after(() => servers.forEach((server) => server.close()));
+  const rows = await Promise.all(ROWS.map(async ([template, url]) => {
+    const direct = await connectionRecorder();
+    servers.push(direct);
+    const variables = {};
+    const proxies = [];
+    for (const [name, value] of Object.entries(template)) {
+      if (!value.includes('{proxy}')) {
+        variables[name] = value;
+        continue;
+      }
+      const server = await connectionRecorder();
+      servers.push(server);
+      const address = `127.0.0.1:${server.address().port}`;
+      variables[name] = value.replace('{proxy}', address);
+      const scheme = /^([a-z0-9]+):\/\//.exec(value)?.[1] ?? 'http';
+      proxies.push({ server, answer: `${KINDS[scheme]}://${address}` });
+    }
+    // Every target host is sent to the direct server, so nothing leaves loopback.
+    const connectTo = `::127.0.0.1:${direct.address().port}`;
+    await runCurl({ PATH: process.env.PATH, ...variables }, ['-s', '--max-time', '15', '--connect-to', connectTo, url]);
+    const chosen = proxies.filter(({ server }) => server.connected);
+    return { template, variables, url, chosen, direct: direct.connected };
+  }));
+  for (const { template, variables, url, chosen, direct } of rows) {
+    await t.test(`${JSON.stringify(template)} ${url}`, async () => {
+      assert.equal(chosen.length + (direct ? 1 : 0), 1, 'curl connected to no server, or to more than one');
+      const expected = direct ? null : chosen[0].answer;
+      await withVariables(variables, async () => assert.equal(await api.proxyForUrl(url), expected));
+    });
+  }
 });

@@ -8,6 +8,8 @@ const { X509Certificate, createHash } = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { windowsOnly, setRegValue, deleteRegKey } = require('../helpers/windows-registry');
+const { createPromiseApi } = require('../../lib/promise-api');
+const { nativeAdditions } = require('../../lib/native-additions');
 
 const fixtures = path.join(__dirname, '..', 'fixtures', 'certificates');
 const fixture = (name) => new X509Certificate(fs.readFileSync(path.join(fixtures, name)));
@@ -73,6 +75,16 @@ describe('SystemRootCA over the system stores', { skip: windowsOnly }, () => {
   test('a name that differs only in letter case selects nothing', () => {
     assert.deepEqual(addon.SystemRootCA(['rOOT']), []);
     assert.deepEqual(addon.SystemRootCA(['root', 'ca']), []);
+  });
+
+  test('the promise API matches store names without regard to case', async () => {
+    const api = createPromiseApi(addon);
+    const roots = await api.systemCertificates(['ROOT', 'Root']);
+    assert.equal(count(roots, root), 1);
+    assert.deepEqual(await api.systemCertificates(['rOOT']), roots);
+    assert.deepEqual(await api.systemCertificates(['root', 'no such store']), roots);
+    const names = await nativeAdditions(addon).systemStoreNames();
+    assert.ok(names.includes('Root') && names.includes('CA'), names.join(', '));
   });
 
   test('a certificate that chains to no trusted root is left out', () => {

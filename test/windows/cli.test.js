@@ -51,17 +51,22 @@ test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async 
 
 test('certs lists each certificate of the stores once', { skip: windowsOnly }, (t) => {
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
-  // The walk matches store names exactly; Windows and Wine report the root store as "Root".
-  const result = spawnSync(process.execPath, [cli, 'certs', '--json', '--pem', 'Root'], { encoding: 'utf8' });
+  // Store names match without regard to case: "root" is the store Windows and Wine report as
+  // "Root", and the current user's "ROOT" where the registry spells its key so.
+  const certs = (...args) => spawnSync(process.execPath, [cli, 'certs', ...args], { encoding: 'utf8' });
+  const result = certs('--json', '--pem', 'root');
   assert.equal(result.status, 0, result.stderr);
   const { count, certificates } = JSON.parse(result.stdout);
   const der = (pem) => new X509Certificate(pem).raw.toString('base64');
-  const expected = [...new Set(addon.SystemRootCA(['Root']).map(der))];
+  const expected = [...new Set(addon.SystemRootCA(['Root', 'ROOT']).map(der))];
   assert.ok(count > 0);
   assert.equal(count, expected.length);
   assert.deepEqual(certificates.map(({ pem }) => der(pem)), expected);
   assert.deepEqual(certificates.map(({ subject }) => subject),
     certificates.map(({ pem }) => new X509Certificate(pem).subject.split('\n').join(', ')));
+  const missing = certs('Root', 'NoSuchStore');
+  assert.deepEqual([missing.status, missing.stdout, missing.stderr],
+    [1, '', 'proxy-resolver: no certificate store is named "NoSuchStore"\n']);
 });
 
 test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {

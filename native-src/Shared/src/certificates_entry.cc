@@ -1,6 +1,7 @@
 #include <napi.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,45 +31,51 @@ std::vector<std::string> ReadStoreNames(const Napi::Array& names) {
   return texts;
 }
 
-Napi::Array ToPemArray(Napi::Env env, const std::vector<std::string>& certificates) {
-  Napi::Array result = Napi::Array::New(env, certificates.size());
-  for (uint32_t i = 0; i < certificates.size(); ++i) {
+Napi::Array ToStringArray(Napi::Env env, const std::vector<std::string>& texts) {
+  Napi::Array result = Napi::Array::New(env, texts.size());
+  for (uint32_t i = 0; i < texts.size(); ++i) {
     Napi::EscapableHandleScope element_scope(env);
     // Each text ends at its first NUL, as a C string would.
-    result.Set(i, element_scope.Escape(Napi::String::New(env, certificates[i].c_str())));
+    result.Set(i, element_scope.Escape(Napi::String::New(env, texts[i].c_str())));
   }
   return result;
 }
 
-// The walk on a pool thread; the promise settles on the JavaScript thread. Owns itself once
-// queued and deletes itself after settling.
-class CertificateWalkWorker final : public Napi::AsyncWorker {
+// A walk of the stores on a pool thread; the promise settles on the JavaScript thread with the
+// texts it gives. Owns itself once queued and deletes itself after settling.
+class StoreWalkWorker final : public Napi::AsyncWorker {
  public:
-  CertificateWalkWorker(Napi::Env env, std::vector<std::string> store_names)
-      : Napi::AsyncWorker(env, "systemCertificates"),
+  StoreWalkWorker(Napi::Env env, const char* name, std::function<std::vector<std::string>()> walk)
+      : Napi::AsyncWorker(env, name),
         deferred_(Napi::Promise::Deferred::New(env)),
-        store_names_(std::move(store_names)) {}
+        walk_(std::move(walk)) {}
 
   Napi::Promise Promise() const { return deferred_.Promise(); }
 
   void Execute() override {
     // Nothing may escape a pool thread; memory exhaustion becomes a rejection.
     try {
-      certificates_ = CollectRootCertificates(std::move(store_names_));
+      texts_ = walk_();
     } catch (const std::exception& error) {
       SetError(std::string(kWalkFailed) + error.what());
     }
   }
 
-  void OnOK() override { deferred_.Resolve(ToPemArray(Env(), certificates_)); }
+  void OnOK() override { deferred_.Resolve(ToStringArray(Env(), texts_)); }
 
   void OnError(const Napi::Error& error) override { deferred_.Reject(error.Value()); }
 
  private:
   Napi::Promise::Deferred deferred_;
-  std::vector<std::string> store_names_;
-  std::vector<std::string> certificates_;
+  std::function<std::vector<std::string>()> walk_;
+  std::vector<std::string> texts_;
 };
+
+Napi::Value Queue(StoreWalkWorker* worker) {
+  const Napi::Promise promise = worker->Promise();
+  worker->Queue();
+  return promise;
+}
 
 }  // namespace
 
@@ -86,7 +93,7 @@ Napi::Value SystemRootCA(const Napi::CallbackInfo& info) {
   }
 
   const std::vector<std::string> certificates = CollectRootCertificates(std::move(names));
-  return scope.Escape(ToPemArray(env, certificates));
+  return scope.Escape(ToStringArray(env, certificates));
 }
 
 Napi::Value SystemCertificatesInBackground(const Napi::CallbackInfo& info) {
@@ -100,10 +107,13 @@ Napi::Value SystemCertificatesInBackground(const Napi::CallbackInfo& info) {
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
-  auto* worker = new CertificateWalkWorker(env, std::move(names));
-  const Napi::Promise promise = worker->Promise();
-  worker->Queue();
-  return promise;
+  return Queue(new StoreWalkWorker(env, "systemCertificates", [names = std::move(names)]() mutable {
+    return CollectRootCertificates(std::move(names));
+  }));
+}
+
+Napi::Value SystemStoreNamesInBackground(const Napi::CallbackInfo& info) {
+  return Queue(new StoreWalkWorker(info.Env(), "systemStoreNames", ListSystemStoreNames));
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -18,6 +18,7 @@ constexpr AdditionRow kAdditions[] = {
     {"canonicalName", CanonicalNameInBackground},
     {"subscribeToProxySettings", SubscribeToProxySettings},
     {"unsubscribeFromProxySettings", UnsubscribeFromProxySettings},
+    {"systemStoreNames", SystemStoreNamesInBackground},
 };
 
 }  // namespace

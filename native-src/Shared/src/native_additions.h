@@ -17,6 +17,10 @@ void AddNativeAdditions(Napi::Env env, Napi::Object exports);
 // for the same names, walked on a pool thread.
 Napi::Value SystemCertificatesInBackground(const Napi::CallbackInfo& info);
 
+// systemStoreNames(): a promise of the names of the system stores the walk can visit, as the
+// system reports them, listed on a pool thread.
+Napi::Value SystemStoreNamesInBackground(const Napi::CallbackInfo& info);
+
 // proxyConfiguration(): a promise of the user's proxy configuration as data (see
 // proxy_answer_entries.cc), read on a pool thread.
 Napi::Value ProxyConfigurationInBackground(const Napi::CallbackInfo& info);
