@@ -13,7 +13,8 @@ async function startPacServer(scripts) {
       res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/x-ns-proxy-autoconfig' });
       res.end(body || '');
     }).listen(0, '127.0.0.1', function () { console.log(this.address().port); });`;
-  const child = await spawnStarted(process.execPath, ['-e', source], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const options = { stdio: ['ignore', 'pipe', 'inherit'] };
+  const child = await spawnStarted(process.execPath, ['-e', source], options);
   return new Promise((resolve) => {
     child.stdout.once('data', (data) =>
       resolve({ base: `http://127.0.0.1:${Number(String(data).trim())}`, close: () => child.kill() }));

@@ -1,9 +1,9 @@
 'use strict';
 
-// Starting programs for the tests and the Wine harness. Under Wine, starting a process now and then
-// fails at once (spawn reports UNKNOWN; the process is never created), and a loaded machine can
-// refuse a fork with EAGAIN. Such a start says nothing of the code under test, so it is tried again,
-// a few times with a short pause. A program that started and then failed is never retried.
+// Starting programs for the tests and the Wine harness. Under Wine, starting a process now and
+// then fails at once (spawn reports UNKNOWN; the process is never created), and a loaded machine
+// can refuse a fork with EAGAIN. Such a start says nothing of the code under test, so it is tried
+// again, a few times with a short pause. A program that started and then failed is never retried.
 const childProcess = require('node:child_process');
 
 const TRIES = 5;
@@ -11,12 +11,14 @@ const PAUSE_MS = 200;
 const START_FAILURES = new Set(['UNKNOWN', 'EAGAIN']);
 
 // spawnSync names the syscall "spawnSync <command>", spawn "spawn" or "spawn <command>".
-const isStartFailure = (error) => START_FAILURES.has(error?.code) && /^spawn/.test(error.syscall ?? '');
+const isStartFailure = (error) =>
+  START_FAILURES.has(error?.code) && /^spawn/.test(error.syscall ?? '');
 
 const sleepSync = (ms) => Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
 
-function reportRetry(command, error, tries, total) {
-  process.stderr.write(`spawn: starting ${command} failed (${error.code}), try ${tries + 1} of ${total}\n`);
+function reportRetry(command, error, tried, tries) {
+  const next = `try ${tried + 1} of ${tries}`;
+  process.stderr.write(`spawn: starting ${command} failed (${error.code}), ${next}\n`);
 }
 
 // The start functions of node:child_process by default; a test passes stand-ins.
@@ -61,4 +63,4 @@ function retryingStarts({ spawn = childProcess.spawn, spawnSync = childProcess.s
   return { spawnSync: retryingSpawnSync, spawnStarted };
 }
 
-module.exports = { ...retryingStarts(), retryingStarts, isStartFailure };
+module.exports = { ...retryingStarts(), retryingStarts };

@@ -66,7 +66,8 @@ test('certs lists each certificate of the stores once', { skip: windowsOnly }, (
 test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
   t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliWatchProbe'));
-  const tool = await spawnStarted(process.execPath, [cli, 'watch'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const options = { stdio: ['ignore', 'pipe', 'pipe'] };
+  const tool = await spawnStarted(process.execPath, [cli, 'watch'], options);
   const exited = new Promise((resolve) => tool.once('exit', resolve));
   let output = '';
   let errors = '';
