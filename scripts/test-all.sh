@@ -2,49 +2,59 @@
 # Every suite. test/*.test.js run against every library (host, fake platform, Windows under Wine);
 # test/linux/, test/fake/ and test/windows/ hold the tests of one library only (scripts/test-js.js
 # picks the host's folder from the platform).
+# Every stage runs even when an earlier one failed, but a stage whose set-up or build failed is
+# skipped (scripts/stages.sh). The run ends with a line per stage and the totals of stages and
+# tests, and exits with 1 when anything failed.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
-
-step() { printf '\n=== %s\n' "$*"; }
-
-step "set-up (Debian and npm packages, when missing)"
-bash scripts/ensure-setup.sh
+source scripts/stages.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 
-step "format (clang-format)"
-git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
+format_check() {
+  git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
 
-step "TypeScript check of the package's types (CommonJS and ES modules)"
-npx tsc -p test/types/tsconfig.json
+build_host() {
+  # configure, not compile: compile keeps an existing configuration and would drop these options.
+  npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
+  npx cmake-js build
+}
 
-step "build: host library, fake-platform add-on, C++ tests"
-# configure, not compile: compile keeps an existing configuration and would drop these options.
-npx cmake-js configure --CDPROXY_RESOLVER_TESTS=ON --CDPROXY_RESOLVER_WERROR=ON
-npx cmake-js build
+stage setup "set-up (Debian and npm packages, when missing)" -- bash scripts/ensure-setup.sh
 
-step "build: Windows library (mingw-w64)"
-node scripts/build-windows.js --CDPROXY_RESOLVER_WERROR=ON
+stage format "format (clang-format)" --needs setup -- format_check
 
-step "C++ unit tests"
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+stage types "TypeScript check of the package's types (CommonJS and ES modules)" --needs setup -- \
+  npx tsc -p test/types/tsconfig.json
+# Further TypeScript checks go here, each a stage of its own with --needs setup.
 
-step "JavaScript suite, host library"
-node scripts/test-js.js host
+stage build-host "build: host library, fake-platform add-on, C++ tests" --needs setup -- build_host
 
-step "JavaScript suite, fake platform"
-node scripts/test-js.js fake
+stage build-windows "build: Windows library (mingw-w64)" --needs setup -- \
+  node scripts/build-windows.js --CDPROXY_RESOLVER_WERROR=ON
 
-step "sanitizers: C++ unit tests under AddressSanitizer + UBSan and ThreadSanitizer, JavaScript suite on the AddressSanitizer + UBSan fake add-on"
-bash scripts/sanitizers.sh
+stage cpp "C++ unit tests" --needs build-host -- \
+  ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
-step "fuzz (short run)"
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+# test/linux/ inspects the cross-built library too.
+stage js-host "JavaScript suite, host library" --needs build-host,build-windows -- \
+  node scripts/test-js.js host
 
-step "JavaScript suite, Windows library under Wine"
-node scripts/test-windows.js --no-build
+stage js-fake "JavaScript suite, fake platform" --needs build-host -- node scripts/test-js.js fake
 
-step "Windows library under Wine, one launch per locale"
-node scripts/test-windows-locales.js
+stage sanitizers \
+  "sanitizers: C++ unit tests (ASan + UBSan, TSan), JavaScript suite on the ASan + UBSan build" \
+  --needs setup -- bash scripts/sanitizers.sh
+
+stage fuzz "fuzz (short run)" --needs setup -- bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+
+stage wine "JavaScript suite, Windows library under Wine" --needs build-windows -- \
+  node scripts/test-windows.js --no-build
+
+stage wine-locales "Windows library under Wine, one launch per locale" --needs build-windows -- \
+  node scripts/test-windows-locales.js
+
+stages_summary

@@ -11,10 +11,12 @@
 // node.exe spawns inherit it), so a test needing several locales makes one
 // runNodeInWine call per locale against the same prefix.
 
-const { spawn, spawnSync } = require('node:child_process');
+const { once } = require('node:events');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+// Wine launches fail to start now and then: they go through the retrying starts of the tests.
+const { spawnStarted, spawnSync } = require('../test/helpers/spawn');
 
 const ROOT = path.resolve(__dirname, '..');
 const ADDON = path.join(ROOT, 'prebuilds', 'win32-x64', 'ProxyResolverWin.node');
@@ -132,19 +134,18 @@ function closePrefix(dir, env) {
 // One top-level launch of node.exe. Its stdout and stderr go to a regular
 // file because node.exe under Wine fails at start on a pipe; `output` holds
 // both once it exits. An env value of undefined removes that variable.
-function runNodeInWine({ prefix, args, env = {}, cwd = ROOT, nodeExe = findNodeExe() }) {
+async function runNodeInWine({ prefix, args, env = {}, cwd = ROOT, nodeExe = findNodeExe() }) {
   const log = path.join(prefix.dir, `node-${++prefix.launches}.log`);
   const fd = fs.openSync(log, 'w');
-  return new Promise((resolve, reject) => {
-    const child = spawn('wine', [nodeExe, ...args], {
-      cwd,
-      env: { ...prefix.env, ...env },
-      stdio: ['ignore', fd, fd],
-    });
+  let child;
+  try {
+    const options = { cwd, env: { ...prefix.env, ...env }, stdio: ['ignore', fd, fd] };
+    child = await spawnStarted('wine', [nodeExe, ...args], options);
+  } finally {
     fs.closeSync(fd);
-    child.on('error', reject);
-    child.on('close', (code, signal) => resolve({ code, signal, log, output: fs.readFileSync(log, 'utf8') }));
-  });
+  }
+  const [code, signal] = await once(child, 'close');
+  return { code, signal, log, output: fs.readFileSync(log, 'utf8') };
 }
 
 module.exports = {

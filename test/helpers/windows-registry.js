@@ -2,7 +2,7 @@
 // Helpers for tests that run in Windows, or in node.exe under Wine. Registry
 // edits go through reg.exe, so the library sees them as the user's own.
 
-const { spawnSync } = require('node:child_process');
+const { spawnSync } = require('./spawn');
 
 const underWine = process.env.PROXY_RESOLVER_UNDER_WINE === '1';
 // For describe()/test() options: these files are also picked up on Linux.

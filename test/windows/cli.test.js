@@ -3,8 +3,7 @@
 // The command-line tool under Windows, with a PAC file served by another process.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const { spawnSync } = require('../helpers/spawn');
+const { spawnStarted, spawnSync } = require('../helpers/spawn');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -72,7 +71,8 @@ test('certs lists each certificate of the stores once', { skip: windowsOnly }, (
 test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
   t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliWatchProbe'));
-  const tool = spawn(process.execPath, [cli, 'watch'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const options = { stdio: ['ignore', 'pipe', 'pipe'] };
+  const tool = await spawnStarted(process.execPath, [cli, 'watch'], options);
   const exited = new Promise((resolve) => tool.once('exit', resolve));
   let output = '';
   let errors = '';

@@ -4,7 +4,7 @@
 // reg.exe, and close events that another process cannot reach.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
+const { spawnStarted } = require('../helpers/spawn');
 const fs = require('node:fs');
 const path = require('node:path');
 const addon = require('../helpers/addon');
@@ -63,10 +63,10 @@ const HELPER = [
 ].find((file) => fs.existsSync(file));
 
 // Starts the helper that signals the old event names and holds them; resolves once signalled.
-function signalOldNames(t) {
+async function signalOldNames(t) {
+  const helper = await spawnStarted(HELPER, ['20000'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  t.after(() => helper.kill());
   return new Promise((resolve, reject) => {
-    const helper = spawn(HELPER, ['20000'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    t.after(() => helper.kill());
     let output = '';
     helper.stdout.on('data', (chunk) => {
       output += chunk;

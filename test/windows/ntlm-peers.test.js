@@ -6,7 +6,7 @@
 // that takes the challenge made here and answers it.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
+const { spawnStarted } = require('../helpers/spawn');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -108,9 +108,9 @@ describe('NTLM server helper against published vectors', () => {
 
 // Runs the test program: its first leg, then the challenge that answer() makes of it, then its
 // second leg.
-function twoLegs(args, answer) {
+async function twoLegs(args, answer) {
+  const child = await spawnStarted(PROGRAM, args, { windowsHide: true });
   return new Promise((resolve, reject) => {
-    const child = spawn(PROGRAM, args, { windowsHide: true });
     let stdout = '';
     let stderr = '';
     const legs = [];
