@@ -3,8 +3,8 @@
 // The symbolic names of the statuses the library's failure texts carry, with a one-line hint
 // for those a user can act on. The Negotiate statuses are SSPI's on both platforms (Linux
 // translates GSSAPI's); the registry and watcher statuses are Win32 errors; the name lookup
-// gives Winsock's codes on Windows and glibc's getaddrinfo codes (small negative numbers, which
-// no Windows status is) on Linux.
+// gives Winsock's codes on Windows. glibc's getaddrinfo codes are left unnamed: small negative
+// numbers, they would name any other small negative status too.
 const STATUSES = [
   // SSPI
   [-2146893056, 'SEC_E_INSUFFICIENT_MEMORY', 'the security package ran out of memory'],
@@ -42,13 +42,6 @@ const STATUSES = [
   [11002, 'WSATRY_AGAIN'],
   [11003, 'WSANO_RECOVERY'],
   [11004, 'WSANO_DATA'],
-  // glibc getaddrinfo
-  [-2, 'EAI_NONAME'],
-  [-3, 'EAI_AGAIN'],
-  [-4, 'EAI_FAIL'],
-  [-5, 'EAI_NODATA'],
-  [-10, 'EAI_MEMORY'],
-  [-11, 'EAI_SYSTEM'],
 ];
 
 const BY_STATUS = new Map(STATUSES.map(([status, name, hint]) => [status, { name, hint }]));

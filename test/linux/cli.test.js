@@ -253,3 +253,50 @@ test('a library that cannot load ends the tool with its message and status 1, on
     });
   }
 });
+
+test('the main-job wrapper sets a fresh clone up once, then runs the tool alone', (t) => {
+  const root = path.join(__dirname, '..', '..');
+  const clone = fs.mkdtempSync(path.join(os.tmpdir(), 'cli-wrapper-'));
+  t.after(() => fs.rmSync(clone, { recursive: true, force: true }));
+  for (const file of ['package.json', 'package-lock.json', 'index.js', 'bin', 'lib', 'scripts']) {
+    fs.cpSync(path.join(root, file), path.join(clone, file), { recursive: true });
+  }
+  // Stand-ins for the set-up's commands, each logging its call: every Debian package and locale
+  // present; npm ls content once npm ci has made node_modules.
+  const stubs = path.join(clone, 'stubs');
+  const log = path.join(clone, 'calls.log');
+  fs.mkdirSync(stubs);
+  const stub = (name, body) =>
+    fs.writeFileSync(path.join(stubs, name), `#!/bin/sh\necho "${name} $1" >>"${log}"\n${body}\n`, { mode: 0o755 });
+  stub('dpkg-query', "printf 'install ok installed'");
+  stub('locale', 'printf "en_GB.utf8\\nfr_CA.utf8\\nde_DE.utf8\\n"');
+  stub('npm', 'case "$1" in ls) [ -d node_modules ] ;; ci) mkdir node_modules ;; esac');
+  const env = { ...process.env, PATH: `${stubs}:${process.env.PATH}` };
+  const wrapper = () => {
+    fs.rmSync(log, { force: true });
+    const result = spawnSync('bash', [path.join(clone, 'scripts', 'proxy-resolver.sh'), '--rules', 'p1:80', 'http://h/'],
+      { env, encoding: 'utf8' });
+    const calls = fs.existsSync(log) ? fs.readFileSync(log, 'utf8').trim().split('\n') : [];
+    return { ...result, calls: [...new Set(calls)] };
+  };
+
+  // The first run sets up, then builds the library (which fails here without the build tools).
+  const first = wrapper();
+  assert.deepEqual(first.calls, ['dpkg-query -W', 'locale -a', 'npm ls', 'npm ci']);
+  assert.equal(first.status, 1);
+  assert.match(first.stderr, /a build from source needs cmake-js/);
+
+  const library = path.join(clone, 'build', 'Release', 'ProxyResolverLinux.node');
+  fs.mkdirSync(path.dirname(library), { recursive: true });
+  fs.copyFileSync(path.join(root, 'build', 'Release', 'ProxyResolverLinux.node'), library);
+  const later = wrapper();
+  assert.deepEqual({ calls: later.calls, status: later.status, stdout: later.stdout, stderr: later.stderr },
+    { calls: [], status: 0, stdout: 'p1:80\n', stderr: '' });
+
+  // A changed lock file is a new set-up to check.
+  fs.appendFileSync(path.join(clone, 'package-lock.json'), '\n');
+  const changed = wrapper();
+  assert.deepEqual(changed.calls, ['dpkg-query -W', 'locale -a', 'npm ls']);
+  assert.equal(changed.stdout, 'p1:80\n');
+  assert.equal(wrapper().calls.length, 0);
+});
