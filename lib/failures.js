@@ -8,6 +8,9 @@
 const fs = require('fs');
 const { describeStatus } = require('./status-names');
 
+// The watchers' texts whose status follows the words without a space; elsewhere a number that
+// ends a word is part of it ("Error encoding the security token as Base64").
+const GLUED = /^Error in (?:RegOpenKeyEx|RegNotifyChangeKeyValue|accessing control event)(-?\d+)$/;
 const SEC_E_SECPKG_NOT_FOUND = -2146893051;
 const ACQUIRE_PREFIX = 'Error acquiring security credentials handle ';
 
@@ -25,7 +28,7 @@ function kerberosMissing() {
 
 function failureError(text) {
   let message = text.replace(/\n$/, '');
-  const digits = /(-?\d+)$/.exec(message);
+  const digits = GLUED.exec(message) ?? /\s(-?\d+)$/.exec(message);
   const status = digits ? Number(digits[1]) : undefined;
   if (status === SEC_E_SECPKG_NOT_FOUND && message.startsWith(ACQUIRE_PREFIX) && kerberosMissing()) {
     message += ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
