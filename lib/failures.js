@@ -30,7 +30,9 @@ function failureError(text) {
   let message = text.replace(/\n$/, '');
   const digits = GLUED.exec(message) ?? /\s(-?\d+)$/.exec(message);
   const status = digits ? Number(digits[1]) : undefined;
-  if (status === SEC_E_SECPKG_NOT_FOUND && message.startsWith(ACQUIRE_PREFIX) && kerberosMissing()) {
+  const missingKerberos =
+    status === SEC_E_SECPKG_NOT_FOUND && message.startsWith(ACQUIRE_PREFIX) && kerberosMissing();
+  if (missingKerberos) {
     message += ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
       "Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it";
   }

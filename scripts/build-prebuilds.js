@@ -23,7 +23,9 @@ if (process.platform !== 'linux') {
   console.error('build-prebuilds: the package is packed on Linux, which builds both libraries');
   process.exit(1);
 }
-if (!fs.existsSync(path.join(root, 'node_modules', 'cmake-js'))) run('npm', ['ci', '--prefer-offline']);
+if (!fs.existsSync(path.join(root, 'node_modules', 'cmake-js'))) {
+  run('npm', ['ci', '--prefer-offline']);
+}
 
 const cmakeJs = require.resolve('cmake-js/bin/cmake-js', { paths: [root] });
 const linuxBuild = path.join(root, 'build-prebuild-linux');
