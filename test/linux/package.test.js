@@ -148,7 +148,8 @@ describe('installed by npm without a compiler', () => {
       compilerOptions: { strict: true, noEmit: true, allowJs: true, checkJs: true, module: 'commonjs', target: 'es2022' },
       files: ['program.cjs'],
     }));
-    const tsc = path.join(root, 'node_modules', 'typescript-5', 'bin', 'tsc');
+    // TypeScript 7 dropped node10; TypeScript 5, where it is the default for commonjs, checks it.
+    const tsc = path.join(unpackedPackage('typescript', '5.9.3'), 'bin', 'tsc');
     const check = run(process.execPath, [tsc, '-p', path.join(project, 'tsconfig.json')]);
     assert.equal(check.status, 0, check.stdout + check.stderr);
   });
