@@ -10,6 +10,14 @@ const { listCertificates } = require('../lib/cli/certs');
 const { tryToken } = require('../lib/cli/token');
 const { watchChanges } = require('../lib/cli/watch');
 
+// A reader that has gone (`| head -1`) has what it wanted: the tool ends quietly, and well.
+for (const stream of [process.stdout, process.stderr]) {
+  stream.on('error', (error) => {
+    if (error.code !== 'EPIPE') throw error;
+    process.exit(0);
+  });
+}
+
 const out = {
   print: (text) => process.stdout.write(text),
   error: (text) => process.stderr.write(text),
@@ -40,13 +48,19 @@ function run(options) {
   }
 }
 
+// Every failure is reported by its message, with status 1 (2 for usage errors), on every Node.js
+// that engines admits: Node.js 14 only warns about a rejection nobody handles, and exits 0.
 async function main(argv) {
   try {
     return await run(parseCommandLine(argv));
   } catch (error) {
-    if (!(error instanceof UsageError)) throw error;
-    out.error(`proxy-resolver: ${error.message}\n\n${USAGE}\n`);
-    return 2;
+    if (error instanceof UsageError) {
+      out.error(`proxy-resolver: ${error.message}\n\n${USAGE}\n`);
+      return 2;
+    }
+    const message = error instanceof Error ? error.message : String(error);
+    out.error(`proxy-resolver: ${message.replace(/^proxy-resolver: /, '')}\n`);
+    return 1;
   }
 }
 

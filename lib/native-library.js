@@ -29,7 +29,8 @@ function findLibrary(root, platform = process.platform, arch = process.arch) {
   if (found) return found;
   throw new Error(
     `proxy-resolver: no native library for ${platform}-${arch}; looked for ${candidates.join(' and ')}. ` +
-      'Reinstall the package, or build it from source with `npm rebuild proxy-resolver --build-from-source`.'
+      'Reinstall the package, or build the library from source with ' +
+      '`node node_modules/proxy-resolver/scripts/build-from-source.js`.'
   );
 }
 

@@ -16,9 +16,14 @@ export interface NegotiateToken {
   more: boolean;
 }
 
-/** A failure reported by the platform: the message is its text, `status` the number it carries. */
+/**
+ * A failure reported by the platform: the message is its text, `status` the number it carries,
+ * `statusName` that number's symbolic name when it is a known one ("SEC_E_LOGON_DENIED",
+ * "ERROR_FILE_NOT_FOUND").
+ */
 export interface PlatformError extends Error {
   status?: number;
+  statusName?: string;
 }
 
 export interface ServerForUrl {

@@ -24,8 +24,7 @@ if (process.platform !== 'linux') {
   process.exit(1);
 }
 if (!fs.existsSync(path.join(root, 'node_modules', 'cmake-js'))) {
-  // Not the install step: that would build the library for this checkout, which packing does not need.
-  run('npm', ['ci', '--ignore-scripts', '--prefer-offline']);
+  run('npm', ['ci', '--prefer-offline']);
 }
 
 const cmakeJs = require.resolve('cmake-js/bin/cmake-js', { paths: [root] });

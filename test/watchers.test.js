@@ -42,3 +42,33 @@ test('an open watcher keeps the process alive; closed ones keep nothing alive', 
     });
   }
 });
+
+test('a failure of the listener carries the status its text ends in, and the status\'s name', async (t) => {
+  // A library whose listener reports one text: the texts as the watch threads write them, the
+  // status glued to the words or after a space.
+  const reporting = (text) => ({
+    [Symbol('proxy-resolver.native')]: {
+      subscribeToProxySettings: (deliver) => setImmediate(deliver, text),
+      unsubscribeFromProxySettings: () => {},
+    },
+  });
+  // [text, status, statusName]
+  const CASES = [
+    ['Error in RegOpenKeyEx2', 2, 'ERROR_FILE_NOT_FOUND'],
+    ['Error in RegNotifyChangeKeyValue87', 87, 'ERROR_INVALID_PARAMETER'],
+    ['Error in RegOpenKeyEx-5', -5, undefined],
+    ['Error in accessing control event6', 6, 'ERROR_INVALID_HANDLE'],
+    ['Error in WaitForMultipleObject 1234', 1234, undefined],
+    ['Error in CloseHandle', undefined, undefined],
+  ];
+  for (const [text, status, statusName] of CASES) {
+    await t.test(text, async () => {
+      const watch = createPromiseApi(reporting(text)).watchProxySettings;
+      const error = await new Promise((resolve) => {
+        const watcher = watch(() => {}, { onError: (failure) => { watcher.close(); resolve(failure); } });
+      });
+      assert.deepEqual({ message: error.message, status: error.status, statusName: error.statusName },
+        { message: text, status, statusName });
+    });
+  }
+});

@@ -45,6 +45,31 @@ describe('the packed tarball', () => {
     t.diagnostic(`${files.length} files, ${fs.statSync(tarball).size} bytes`);
   });
 
+  test('holds the MIT licence package.json names, and git ignores the tarball npm pack leaves', () => {
+    const license = run('tar', ['-xzOf', tarball, 'package/LICENSE']);
+    assert.equal(license.status, 0, license.stderr);
+    assert.match(license.stdout, /^MIT License\n/);
+    const { name, version, license: named } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+    assert.equal(named, 'MIT');
+    assert.equal(run('git', ['check-ignore', '-q', `${name}-${version}.tgz`], { cwd: root }).status, 0);
+  });
+
+  test('its README sends users to no file it does not ship, outside the sections about a clone', () => {
+    const files = new Set(run('tar', ['-tzf', tarball]).stdout.trim().split('\n').map((file) => file.replace(/^package\//, '')));
+    const readme = run('tar', ['-xzOf', tarball, 'package/README.md']).stdout;
+    // The introduction and the sections a user of the package reads first.
+    const sections = readme.split(/^(?=## )/m).filter((text, index) =>
+      index === 0 || /^## (Quick start|Command-line tool|Installing)/.test(text));
+    assert.equal(sections.length, 4);
+    for (const section of sections) {
+      const heading = section.split('\n')[0];
+      if (/clone/i.test(heading)) continue;
+      const named = [...section.matchAll(/\b((?:scripts|test|bench|\.ci)\/[\w./-]*\w)/g)].map((match) => match[1]);
+      assert.deepEqual(named.filter((file) => !files.has(file)), [], heading);
+    }
+    assert.ok(sections.some((section) => /^## Quick start\b.*clone/i.test(section)), 'Quick start is about a clone');
+  });
+
   test('its Linux library needs of the system only glibc and libcrypto, from the glibc README names', () => {
     const dir = path.join(work, 'unpacked');
     fs.mkdirSync(dir);
@@ -88,7 +113,6 @@ describe('installed by npm without a compiler', () => {
   before(() => {
     const result = installInFreshProject();
     assert.equal(result.install.status, 0, result.install.stdout + result.install.stderr);
-    assert.ok(result.install.stdout.includes(`proxy-resolver: using ${LINUX_LIBRARY}`), result.install.stdout);
     installed = result.installed;
   });
 
@@ -115,6 +139,19 @@ describe('installed by npm without a compiler', () => {
     assert.ok(answer.SystemRootCACount > 0);
     assert.deepEqual(answer.listenerMessages, []);
     assert.deepEqual(Object.keys(answer.GenerateNegotiateToken), ['data', 'error', 'more']);
+  });
+
+  test("its types resolve under TypeScript 5's node10 resolution (module commonjs) as well", () => {
+    const project = path.dirname(path.dirname(installed));
+    fs.copyFileSync(path.join(root, 'test', 'types', 'program.cjs'), path.join(project, 'program.cjs'));
+    fs.writeFileSync(path.join(project, 'tsconfig.json'), JSON.stringify({
+      compilerOptions: { strict: true, noEmit: true, allowJs: true, checkJs: true, module: 'commonjs', target: 'es2022' },
+      files: ['program.cjs'],
+    }));
+    // TypeScript 7 dropped node10; TypeScript 5, where it is the default for commonjs, checks it.
+    const tsc = path.join(unpackedPackage('typescript', '5.9.3'), 'bin', 'tsc');
+    const check = run(process.execPath, [tsc, '-p', path.join(project, 'tsconfig.json')]);
+    assert.equal(check.status, 0, check.stdout + check.stderr);
   });
 
   test('loads the Linux library when a Windows build sits in build/Release', (t) => {

@@ -32,16 +32,16 @@ function skipReason() {
   return false;
 }
 
-// Runs the every-function fixture with the Kerberos library hidden; returns its parsed answer.
-function runWithoutKerberos(t, env) {
+// Runs a script (the every-function fixture unless told) with the Kerberos library hidden;
+// returns its parsed answer.
+function runWithoutKerberos(t, env, args = [path.join(root, 'test', 'fixtures', 'every-function.js'), library]) {
   const empty = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-nokrb-')), 'empty.so');
   fs.writeFileSync(empty, '');
   t.after(() => fs.rmSync(path.dirname(empty), { recursive: true, force: true }));
   const script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"';
-  const fixture = path.join(root, 'test', 'fixtures', 'every-function.js');
   const run = spawnSync(
     'unshare',
-    ['-m', '--propagation', 'private', 'sh', '-c', script, 'sh', empty, gssapiPath(), process.execPath, fixture, library],
+    ['-m', '--propagation', 'private', 'sh', '-c', script, 'sh', empty, gssapiPath(), process.execPath, ...args],
     { encoding: 'utf8', env: { ...process.env, ...env } },
   );
   assert.equal(run.status, 0, run.stderr);
@@ -64,4 +64,19 @@ test('without libgssapi_krb5 the library loads and only Negotiate reports the mi
   assert.deepEqual(answer.GetServerURLFromRules, { error: '', value: 'p2:443' });
   assert.ok(answer.SystemRootCACount > 0);
   assert.deepEqual(answer.listenerMessages, []);
+});
+
+test('without libgssapi_krb5 the promise API names the library and the packages that give it', { skip: skipReason() }, (t) => {
+  const script = `
+    const { createPromiseApi } = require(${JSON.stringify(path.join(root, 'lib', 'promise-api.js'))});
+    createPromiseApi(require(process.argv[1])).negotiateToken({ spn: 'HTTP/proxy.example' }).then(
+      () => console.log('null'),
+      ({ message, status, statusName }) => console.log(JSON.stringify({ message, status, statusName })));`;
+  const rejection = runWithoutKerberos(t, { KRB5CCNAME: 'MEMORY:' }, ['-e', script, library]);
+  assert.deepEqual(rejection, {
+    message: 'Error acquiring security credentials handle -2146893051: MIT Kerberos (libgssapi_krb5.so.2) is ' +
+      "not installed; Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it",
+    status: -2146893051,
+    statusName: 'SEC_E_SECPKG_NOT_FOUND',
+  });
 });

@@ -50,9 +50,9 @@ async function main() {
   const outcome = await promises.negotiateToken({ spn: 'HTTP/unknown.invalid' }).then(
     ({ token, more }) => `token ${token.length} ${more}`,
     /** @param {promises.PlatformError} error */
-    (error) => `error ${typeof error.status}`,
+    (error) => `error ${typeof error.status} ${typeof error.statusName}`,
   );
-  expect(/^(token \d+ (true|false)|error (number|undefined))$/.test(outcome), 'negotiateToken');
+  expect(/^(token \d+ (true|false)|error (number|undefined) (string|undefined))$/.test(outcome), 'negotiateToken');
 
   /** @type {promises.NegotiateContext} */
   const context = promises.createNegotiateContext({ spn: await promises.spnForProxy('127.0.0.1:3128') });

@@ -92,3 +92,29 @@ test('watch prints a line when the Internet Settings change', { skip: windowsOnl
   }
   assert.match(output.split('\n')[0], /^\d{4}-\d\d-\d\dT[\d:.]+Z changed$/);
 });
+
+test('a reader that goes away ends the tool quietly, with status 0', { skip: windowsOnly }, async (t) => {
+  const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
+  t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliClosedProbe'));
+  for (const args of [['certs', '--pem', 'Root'], ['--rules', 'p1:80', 'http://h/'], ['watch']]) {
+    await t.test(args.join(' '), async () => {
+      const tool = spawn(process.execPath, [cli, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+      tool.stdout.destroy();
+      let errors = '';
+      tool.stderr.on('data', (data) => { errors += data; });
+      let code = null;
+      const exited = new Promise((resolve) => tool.once('exit', (status) => { code = status; resolve(); }));
+      // watch writes only on a change: change until the tool has ended.
+      for (let n = 1; code === null && args[0] === 'watch'; n += 1) {
+        if (n > 100) {
+          tool.kill();
+          assert.fail(`the tool did not end ${errors}`);
+        }
+        setRegValue(INTERNET_SETTINGS, 'CliClosedProbe', 'REG_SZ', `probe-${process.pid}-${n}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      await exited;
+      assert.deepEqual({ code, errors }, { code: 0, errors: '' });
+    });
+  }
+});

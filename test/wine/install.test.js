@@ -15,7 +15,6 @@ const { ROOT, toWindowsPath, unpackedPackage, findNodeExe, createWinePrefix, run
 
 const NPM_VERSION = '10.9.11';
 const fixture = toWindowsPath(path.join(ROOT, 'test', 'fixtures', 'every-function.js'));
-const WIN_LIBRARY = path.join('prebuilds', 'win32-x64', 'ProxyResolverWin.node');
 const LINUX_LIBRARY = path.join('prebuilds', 'linux-x64', 'ProxyResolverLinux.node');
 
 let wine;
@@ -60,7 +59,9 @@ describe('npm under Wine installs the packed tarball', () => {
     const { code, output } = await launch([toWindowsPath(npmCli), 'install', toWindowsPath(tarball), '--offline',
       '--foreground-scripts', '--no-audit', '--no-fund', '--cache', toWindowsPath(cache)]);
     assert.equal(code, 0, output);
-    assert.ok(output.includes(`proxy-resolver: using ${WIN_LIBRARY.split('/').join('\\')}`), output);
+    // No install script runs (npm shows each as "> name@version event"), and npm warns of nothing.
+    assert.doesNotMatch(output, /^> proxy-resolver@/m);
+    assert.doesNotMatch(output, /\bwarn/i);
   });
 
   test('builds nothing, and node.exe gets the nine functions', async () => {
