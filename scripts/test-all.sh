@@ -29,7 +29,9 @@ stage format "format (clang-format)" --needs setup -- format_check
 
 stage types "TypeScript check of the package's types (CommonJS and ES modules)" --needs setup -- \
   npx tsc -p test/types/tsconfig.json
-# Further TypeScript checks go here, each a stage of its own with --needs setup.
+# TypeScript 7 has no classic (node10) resolution, so that check takes TypeScript 5.
+stage types-node10 "TypeScript check of the types under classic resolution (node10)" --needs setup -- \
+  npx --yes --package=typescript@5.9.3 tsc -p test/types/tsconfig.node10.json
 
 stage build-host "build: host library, fake-platform add-on, C++ tests" --needs setup -- build_host
 
