@@ -141,7 +141,8 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
     } finally {
       deadline.clear();
       context?.close();
-      for (const socket of sockets) socket.destroy();
+      // TLS on top first: destroying a socket under a TLS socket that wraps it crashes Node.
+      for (const socket of sockets.reverse()) socket.destroy();
     }
   };
 }

@@ -12,6 +12,8 @@
 //   origins.ca                              // the HTTPS server's self-signed certificate (PEM)
 //   await origins.close()
 //
+//   certificateFor(['DNS:proxy.test'])      // a self-signed { key, cert } for those names only
+//
 // The service host is "localhost": it resolves without DNS or /etc/hosts entries of our own, and
 // with canonicalisation off a client turns http://localhost:<port> into HTTP/localhost as written.
 
@@ -138,15 +140,28 @@ async function startSquid(realm) {
   };
 }
 
-// A certificate made here, for 127.0.0.1 and localhost, valid for a day; clients trust it by name.
-function selfSignedCertificate(dir) {
+// A certificate made here, valid for a day, for the subject alternative names given (by default
+// 127.0.0.1 and localhost); clients trust it by itself.
+function selfSignedCertificate(dir, altNames = ['IP:127.0.0.1', 'DNS:localhost']) {
   const key = path.join(dir, 'key.pem');
   const cert = path.join(dir, 'cert.pem');
+  const commonName = altNames.find((name) => name.startsWith('DNS:'))?.slice(4) ?? 'localhost';
   const run = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
-    '-subj', '/CN=localhost', '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost',
+    '-subj', `/CN=${commonName}`, '-addext', `subjectAltName=${altNames.join(',')}`,
     '-keyout', key, '-out', cert], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`openssl req failed: ${run.stderr}`);
   return { key: fs.readFileSync(key, 'utf8'), cert: fs.readFileSync(cert, 'utf8'), certFile: cert };
+}
+
+// { key, cert } in PEM for the subject alternative names given, such as ['DNS:localhost'].
+function certificateFor(altNames) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-certificate-'));
+  try {
+    const { key, cert } = selfSignedCertificate(dir, altNames);
+    return { key, cert };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 function listen(server) {
@@ -181,4 +196,4 @@ async function startOrigins() {
   };
 }
 
-module.exports = { startSquid, startOrigins, missingSquid, squidVersion };
+module.exports = { startSquid, startOrigins, missingSquid, squidVersion, certificateFor };
