@@ -57,8 +57,9 @@ const SURPLUS = 'The proxy sent more than its 407 answer on the connection';
 
 // A CONNECT answer is handed over with the socket, its body unread. Node's parser reads the body
 // here, as it would on the plain path (chunked or by length): it is given the answer's framing
-// fields, then `head` and what follows on the socket. "Connection: close" makes it refuse any byte past the body, which
-// the proxy may not send before the next request. The socket is left paused for that request.
+// fields, then `head` and what follows on the socket. "Connection: close" makes it refuse any
+// byte past the body, which the proxy may not send before the next request. The socket is left
+// paused for that request.
 function readConnectBody(response, socket, head) {
   const raw = response.rawHeaders;
   let framing = '';
@@ -69,7 +70,9 @@ function readConnectBody(response, socket, head) {
   framing ||= 'Content-Length: 0\r\n';
   return new Promise((resolve, reject) => {
     const replay = new Duplex({ read() {}, write: (chunk, encoding, callback) => callback() });
-    const onData = (chunk) => replay.push(chunk);
+    let answer;
+    // A read after the body ended would otherwise go nowhere: the parser has let go of the replay.
+    const onData = (chunk) => (answer?.complete ? fail(new Error(SURPLUS)) : replay.push(chunk));
     const onClose = () => replay.destroy(new Error('The proxy closed the connection in the middle of its answer'));
     const detach = () => {
       socket.removeListener('data', onData);
@@ -82,10 +85,13 @@ function readConnectBody(response, socket, head) {
     };
     const request = http.request({ createConnection: () => replay });
     request.once('error', fail);
-    request.once('response', (answer) => readBody(answer).then((body) => {
-      detach();
-      resolve(body);
-    }, fail));
+    request.once('response', (parsed) => {
+      answer = parsed;
+      readBody(answer).then((body) => {
+        detach();
+        resolve(body);
+      }, fail);
+    });
     request.end();
     replay.push(`HTTP/1.1 ${response.statusCode} -\r\n${framing}Connection: close\r\n\r\n`);
     if (head.length) replay.push(head);

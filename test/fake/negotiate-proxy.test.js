@@ -215,7 +215,10 @@ describe('requestThroughNegotiateProxy', () => {
     assert.equal(requests.length, 10);
   });
 
-  test('a deadline ends every wait: the timeout or an abort, the connection and the context closed', async (t) => {
+  // Without a deadline of its own the call would wait for ever: the test's bound fails it instead.
+  test('a deadline ends every wait: the timeout or an abort, the connection and the context closed', {
+    timeout: 30000,
+  }, async (t) => {
     const short407 = { raw: 'HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 100\r\n'
       + `Proxy-Authenticate: Negotiate ${CHALLENGE.toString('base64')}\r\n\r\nshort` };
     // [label, target, the proxy's answer]
