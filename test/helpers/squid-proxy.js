@@ -4,6 +4,7 @@
 //
 //   const proxy = await startSquid(realm);   // null when squid is not installed
 //   proxy.url          // http://localhost:<port>: clients ask for a ticket to HTTP/localhost
+//   await startSquid(realm, { tls: { key, cert } })   // an https: proxy, https://localhost:<port>
 //   proxy.accessLog()  // the access log's lines so far, the authenticated user in each
 //   await proxy.close()
 //
@@ -58,8 +59,11 @@ function effectiveOwner() {
   return { uid: id('-u'), gid: id('-g') };
 }
 
-function configuration({ dir, port, keytab, principal }) {
-  return `http_port 127.0.0.1:${port}
+function configuration({ dir, port, keytab, principal, tls }) {
+  const listening = tls
+    ? `https_port 127.0.0.1:${port} tls-cert=${dir}/proxy-cert.pem tls-key=${dir}/proxy-key.pem`
+    : `http_port 127.0.0.1:${port}`;
+  return `${listening}
 visible_hostname ${SERVICE_HOST}
 cache_effective_user ${EFFECTIVE_USER}
 pid_filename ${dir}/squid.pid
@@ -80,7 +84,7 @@ http_access deny all
 `;
 }
 
-async function startSquid(realm) {
+async function startSquid(realm, { tls } = {}) {
   if (missingSquid().length) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-squid-'));
   const port = await freeTcpPort();
@@ -89,9 +93,13 @@ async function startSquid(realm) {
   const krb5Config = path.join(dir, 'krb5.conf');
   fs.copyFileSync(realm.serviceKeytab(SERVICE_HOST), keytab);
   fs.copyFileSync(realm.env.KRB5_CONFIG, krb5Config);
+  if (tls) {
+    fs.writeFileSync(path.join(dir, 'proxy-cert.pem'), tls.cert);
+    fs.writeFileSync(path.join(dir, 'proxy-key.pem'), tls.key, { mode: 0o600 });
+  }
   const configFile = path.join(dir, 'squid.conf');
   fs.writeFileSync(configFile,
-    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}` }));
+    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}`, tls }));
   const owner = effectiveOwner();
   if (owner) {
     for (const name of ['', ...fs.readdirSync(dir)]) fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
@@ -118,7 +126,7 @@ async function startSquid(realm) {
 
   // Ready once it says so: a probe connection would leave a line of its own in the access log.
   const listening = () => log('cache.log').split('\n').some((line) =>
-    line.includes('Accepting HTTP Socket connections') && line.includes(`local=127.0.0.1:${port} `));
+    line.includes(`Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`) && line.includes(`local=127.0.0.1:${port} `));
   const started = Date.now();
   while (!listening()) {
     if (squid.exitCode !== null || Date.now() - started > 20000) {
@@ -129,7 +137,7 @@ async function startSquid(realm) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   return {
-    url: `http://${SERVICE_HOST}:${port}`,
+    url: `${tls ? 'https' : 'http'}://${SERVICE_HOST}:${port}`,
     port,
     serviceHost: SERVICE_HOST,
     servicePrincipal: `HTTP/${SERVICE_HOST}@${realm.realm}`,
