@@ -45,8 +45,8 @@ function checkOptionalString(name, value) {
 // A string for the security package, which takes text up to its first NUL: one inside would cut
 // a password short without a word, so it is refused, as Node refuses such a path.
 function checkTextWithoutNul(name, value) {
-  if (checkString(name, value).includes('\0')) throw invalidArgValue(name, 'must be a string without null bytes');
-  return value;
+  if (!checkString(name, value).includes('\0')) return value;
+  throw invalidArgValue(name, 'must be a string without null bytes');
 }
 
 function checkOptionalTextWithoutNul(name, value) {

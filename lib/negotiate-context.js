@@ -63,4 +63,6 @@ function negotiateContextFactory(additions) {
   };
 }
 
-module.exports = { negotiateContextFactory, NegotiateContext, negotiateDescriptor, checkCredentials };
+module.exports = {
+  negotiateContextFactory, NegotiateContext, negotiateDescriptor, checkCredentials,
+};

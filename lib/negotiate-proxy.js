@@ -48,7 +48,9 @@ function checkProxyUrl(proxyUrl) {
 }
 
 function checkTimeout(timeout = DEFAULT_TIMEOUT) {
-  if (typeof timeout !== 'number') throw invalidArgType('options.timeout', 'of type number', timeout);
+  if (typeof timeout !== 'number') {
+    throw invalidArgType('options.timeout', 'of type number', timeout);
+  }
   if (!(timeout > 0 && timeout <= MAX_TIMEOUT)) {
     const error = new RangeError('The value of "options.timeout" is out of range. '
       + `It must be > 0 and <= ${MAX_TIMEOUT}. Received ${timeout}`);
@@ -67,7 +69,9 @@ function checkSignal(signal) {
 
 // The target as the request line names it to the proxy: neither its user-info, which the proxy
 // would log, nor its fragment, which is the client's own.
-const absoluteForm = (target) => `${target.protocol}//${target.host}${target.pathname}${target.search}`;
+function absoluteForm({ protocol, host, pathname, search }) {
+  return `${protocol}//${host}${pathname}${search}`;
+}
 
 // The header of a leg; none when the package has nothing (more) to send.
 const proxyAuthorization = (token) => (token ? { 'proxy-authorization': `Negotiate ${token}` } : {});
@@ -85,7 +89,8 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
     const target = new URL(checkUrl('targetUrl', targetUrl));
     const { method = 'GET', headers = {}, body, ca } = checkObject('options', options);
     const credentials = checkCredentials(options);
-    const givenSpn = options.spn === undefined ? undefined : checkTextWithoutNul('options.spn', options.spn);
+    const givenSpn = options.spn === undefined
+      ? undefined : checkTextWithoutNul('options.spn', options.spn);
     const timeout = checkTimeout(options.timeout);
     const signal = checkSignal(options.signal);
     if (signal?.aborted) throw abortError(signal);
@@ -111,15 +116,17 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
       for (let legs = 1; ; legs += 1) {
         const leg = await wait(exchange(socket, {
           ...proxyLeg,
-          headers: { ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token) },
+          headers: {
+            ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token),
+          },
         }));
         const { response } = leg;
         if (response.statusCode === 407) {
           const challenge = negotiateToken(response, CHALLENGE_HEADERS);
           if (!challenge || step.done) return answer(response, leg.body, step.done, false);
           if (legs === MAX_LEGS) {
-            throw Object.assign(new Error(`The proxy asked for more than ${MAX_LEGS} Negotiate legs`),
-              { code: 'ERR_PROXY_RESOLVER_TOO_MANY_LEGS' });
+            const error = new Error(`The proxy asked for more than ${MAX_LEGS} Negotiate legs`);
+            throw Object.assign(error, { code: 'ERR_PROXY_RESOLVER_TOO_MANY_LEGS' });
           }
           step = await wait(context.step(challenge));
           continue;

@@ -43,7 +43,8 @@ function createPromiseApi(native) {
   }
 
   async function negotiateToken(options) {
-    const { data, error, more } = await ask(native.GenerateNegotiateToken, negotiateDescriptor(options));
+    const descriptor = negotiateDescriptor(options);
+    const { data, error, more } = await ask(native.GenerateNegotiateToken, descriptor);
     if (error !== '') throw failureError(error);
     return { token: data, more };
   }

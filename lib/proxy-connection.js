@@ -34,13 +34,15 @@ function tlsOptions(host, ca) {
 function connectToProxy(proxy, ca) {
   const host = bareHost(proxy);
   if (proxy.protocol === 'https:') {
-    return opening(tls.connect({ ...tlsOptions(host, ca), port: Number(proxy.port) || 443 }), 'secureConnect');
+    const port = Number(proxy.port) || 443;
+    return opening(tls.connect({ ...tlsOptions(host, ca), port }), 'secureConnect');
   }
   return opening(net.connect(Number(proxy.port) || 80, host), 'connect');
 }
 
 function startTls(tunnel, target, ca) {
-  return opening(tls.connect({ ...tlsOptions(bareHost(target), ca), socket: tunnel }), 'secureConnect');
+  const secure = tls.connect({ ...tlsOptions(bareHost(target), ca), socket: tunnel });
+  return opening(secure, 'secureConnect');
 }
 
 // Reads a whole body from a response.
@@ -54,6 +56,8 @@ function readBody(response) {
 }
 
 const SURPLUS = 'The proxy sent more than its 407 answer on the connection';
+const CLOSED = 'The proxy closed the connection in the middle of its answer';
+const FRAMING = /^(?:content-length|transfer-encoding)$/i;
 
 // A CONNECT answer is handed over with the socket, its body unread. Node's parser reads the body
 // here, as it would on the plain path (chunked or by length): it is given the answer's framing
@@ -64,7 +68,7 @@ function readConnectBody(response, socket, head) {
   const raw = response.rawHeaders;
   let framing = '';
   for (let i = 0; i < raw.length; i += 2) {
-    if (/^(?:content-length|transfer-encoding)$/i.test(raw[i])) framing += `${raw[i]}: ${raw[i + 1]}\r\n`;
+    if (FRAMING.test(raw[i])) framing += `${raw[i]}: ${raw[i + 1]}\r\n`;
   }
   // Read as empty, as before the parser read these bodies: no framing would mean until close.
   framing ||= 'Content-Length: 0\r\n';
@@ -73,7 +77,7 @@ function readConnectBody(response, socket, head) {
     let answer;
     // A read after the body ended would otherwise go nowhere: the parser has let go of the replay.
     const onData = (chunk) => (answer?.complete ? fail(new Error(SURPLUS)) : replay.push(chunk));
-    const onClose = () => replay.destroy(new Error('The proxy closed the connection in the middle of its answer'));
+    const onClose = () => replay.destroy(new Error(CLOSED));
     const detach = () => {
       socket.removeListener('data', onData);
       socket.removeListener('close', onClose);
@@ -124,7 +128,8 @@ function exchange(socket, options) {
       readConnectBody(response, tunnel, head).then((body) => resolve({ response, body }), reject);
     });
     request.once('response', (response) => {
-      Promise.all([readBody(response), closed]).then(([body]) => resolve({ response, body }), reject);
+      Promise.all([readBody(response), closed])
+        .then(([body]) => resolve({ response, body }), reject);
     });
     request.end(options.body);
   });
