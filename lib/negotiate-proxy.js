@@ -60,8 +60,9 @@ function checkTimeout(timeout = DEFAULT_TIMEOUT) {
   return timeout;
 }
 
+// Node's own test of a signal, which takes any AbortSignal, Node 14's polyfilled ones included.
 function checkSignal(signal) {
-  if (signal !== undefined && !(signal instanceof AbortSignal)) {
+  if (signal !== undefined && (typeof signal !== 'object' || signal === null || !('aborted' in signal))) {
     throw invalidArgType('options.signal', 'an instance of AbortSignal', signal);
   }
   return signal;

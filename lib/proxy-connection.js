@@ -71,7 +71,7 @@ function readConnectBody(response, socket, head) {
     if (FRAMING.test(raw[i])) framing += `${raw[i]}: ${raw[i + 1]}\r\n`;
   }
   // Read as empty, as before the parser read these bodies: no framing would mean until close.
-  framing ||= 'Content-Length: 0\r\n';
+  if (framing === '') framing = 'Content-Length: 0\r\n';
   return new Promise((resolve, reject) => {
     const replay = new Duplex({ read() {}, write: (chunk, encoding, callback) => callback() });
     let answer;

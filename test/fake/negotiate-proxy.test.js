@@ -24,7 +24,8 @@ function firstThen(first, rest) {
   return (request) => (++asked === 1 ? first : rest(request));
 }
 // Lets a request through: a tunnel for a CONNECT, else the proxy's own 200.
-const onward = (request) => (request.method === 'CONNECT' ? { tunnel: true } : { status: 200, body: 'through' });
+const onward = (request) => (request.method === 'CONNECT'
+  ? { tunnel: true } : { status: 200, body: 'through' });
 
 // A test's own bound on a wait that must end, so that a connection left open fails the test
 // rather than hanging the suite.
@@ -56,8 +57,8 @@ describe('requestThroughNegotiateProxy', () => {
     const proxy = await startScriptedProxy(answer, proxyOptions);
     try {
       const proxyUrl = proxyOptions.url?.(proxy) ?? proxy.url;
-      const outcome = await api.requestThroughNegotiateProxy(proxyUrl, targetUrl, { ca: state.origins.ca, ...options })
-        .then((result) => ({ result }), (error) => ({ error }));
+      const outcome = await api.requestThroughNegotiateProxy(proxyUrl, targetUrl,
+        { ca: state.origins.ca, ...options }).then((result) => ({ result }), (error) => ({ error }));
       return { ...outcome, requests: proxy.requests, connections: proxy.connections() };
     } finally {
       await closedOrFail(proxy);
@@ -148,7 +149,8 @@ describe('requestThroughNegotiateProxy', () => {
     const origin = new URL(state.origins.httpsUrl);
     for (const [label, targetUrl, line, body] of [
       ['plain HTTP', 'http://user:secret@origin.test/p?q=1#frag', 'http://origin.test/p?q=1', 'through'],
-      ['CONNECT', `https://user:secret@${origin.host}/secure#frag`, origin.host, 'secure origin: GET /secure'],
+      ['CONNECT', `https://user:secret@${origin.host}/secure#frag`, origin.host,
+        'secure origin: GET /secure'],
     ]) {
       await t.test(label, async () => {
         fake.setNegotiateScript({ initializeStatus: 0 });
@@ -224,7 +226,8 @@ describe('requestThroughNegotiateProxy', () => {
     // [label, target, the proxy's answer]
     const STALLS = [
       ['a silent proxy', state.origins.httpUrl, { raw: '' }],
-      ['CONNECT 200, then silence', state.origins.httpsUrl, { raw: 'HTTP/1.1 200 Connection established\r\n\r\n' }],
+      ['CONNECT 200, then silence', state.origins.httpsUrl,
+        { raw: 'HTTP/1.1 200 Connection established\r\n\r\n' }],
       ['headers fed a byte at a time', state.origins.httpUrl, { drip: true }],
       ['a 407 shorter than its Content-Length', state.origins.httpUrl, short407],
       ['a 407 to CONNECT shorter than its Content-Length', state.origins.httpsUrl, short407],
@@ -260,13 +263,14 @@ describe('requestThroughNegotiateProxy', () => {
         [{ timeout: NaN }, 'ERR_OUT_OF_RANGE'], [{ timeout: 2 ** 31 }, 'ERR_OUT_OF_RANGE'],
         [{ timeout: '300' }, 'ERR_INVALID_ARG_TYPE'], [{ signal: {} }, 'ERR_INVALID_ARG_TYPE'],
       ]) {
-        const { error, connections } = await attempt(onward, state.origins.httpUrl, { ...OPTIONS, ...options });
+        const { error, connections } = await attempt(onward, state.origins.httpUrl,
+          { ...OPTIONS, ...options });
         assert.deepEqual([error?.code, connections], [code, 0], JSON.stringify(options));
       }
     });
   });
 
-  test('an https: proxy is spoken to in TLS, checked against its name; other schemes are refused', async (t) => {
+  test('an https: proxy is spoken to in TLS, checked against its name; other schemes refused', async (t) => {
     const tls = { tls: state.proxyCertificate };
     const ca = [state.proxyCertificate.cert, state.origins.ca];
     for (const [label, targetUrl, body] of [
@@ -307,7 +311,8 @@ describe('requestThroughNegotiateProxy', () => {
       for (const scheme of ['socks5:', 'socks5h:', 'socks4:', 'ftp:', 'ws:']) {
         const { error, connections } = await attempt(onward, state.origins.httpUrl, OPTIONS,
           { url: (proxy) => `${scheme}//127.0.0.1:${proxy.port}` });
-        assert.deepEqual([error?.name, error?.code, connections], ['TypeError', 'ERR_INVALID_ARG_VALUE', 0], scheme);
+        assert.deepEqual([error?.name, error?.code, connections],
+          ['TypeError', 'ERR_INVALID_ARG_VALUE', 0], scheme);
         assert.equal(error.message, 'The argument \'proxyUrl\' must be an http: or https: URL');
       }
       assert.deepEqual(fake.takeNegotiateCalls(), []);

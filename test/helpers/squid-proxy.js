@@ -125,8 +125,9 @@ async function startSquid(realm, { tls } = {}) {
   };
 
   // Ready once it says so: a probe connection would leave a line of its own in the access log.
+  const accepting = `Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`;
   const listening = () => log('cache.log').split('\n').some((line) =>
-    line.includes(`Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`) && line.includes(`local=127.0.0.1:${port} `));
+    line.includes(accepting) && line.includes(`local=127.0.0.1:${port} `));
   const started = Date.now();
   while (!listening()) {
     if (squid.exitCode !== null || Date.now() - started > 20000) {

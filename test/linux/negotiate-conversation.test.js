@@ -99,7 +99,8 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
     const target = new URL(state.origins.httpUrl);
     const logged = state.proxy.accessLog().length;
     const { answer } = await through(`http://user:secret@${target.host}/plain?q=1#frag`);
-    assert.deepEqual([answer.statusCode, answer.body], [200, 'plain origin: GET /plain?q=1'], JSON.stringify(answer));
+    assert.deepEqual([answer.statusCode, answer.body], [200, 'plain origin: GET /plain?q=1'],
+      JSON.stringify(answer));
     const [line, ...more] = state.proxy.accessLog().slice(logged);
     assert.deepEqual(more, []);
     // squid leaves the query out of its log.
@@ -107,7 +108,7 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
     assert.ok(!/secret|frag/.test(line), line);
   });
 
-  test('the timeout and an abort end a call that waits on a silent origin; squid sees the tunnel closed', async (t) => {
+  test('the timeout and an abort end a call waiting on a silent origin; squid sees it close', async (t) => {
     // Accepts and never answers: the TLS handshake inside the tunnel waits.
     const held = new Set();
     const silent = net.createServer((socket) => held.add(socket));
@@ -126,8 +127,11 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       const { answer } = await through(`https://${silentHost}/`, extra);
       assert.equal(answer.code, code, `${label}: ${JSON.stringify(answer)}`);
       // squid logs a CONNECT once its tunnel has closed, which only the client's close ends here.
-      const closed = () => state.proxy.accessLog().slice(logged).some((line) => line.includes(` CONNECT ${silentHost} `));
-      for (let tries = 0; !closed() && tries < 100; tries += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+      const closed = () => state.proxy.accessLog().slice(logged)
+        .some((line) => line.includes(` CONNECT ${silentHost} `));
+      for (let tries = 0; !closed() && tries < 100; tries += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
       assert.ok(closed(), `${label}: squid logged no closed tunnel to ${silentHost}`);
     }
   });
@@ -145,8 +149,9 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       const { answer } = await converse(state.realm,
         { mode: 'proxy', proxyUrl: secureProxy.url, targetUrl: url, ca });
       assert.deepEqual([answer.statusCode, answer.body], [200, body], JSON.stringify(answer));
-      assert.ok(secureProxy.accessLog().some((line) => line.includes(` ${method} `) && line.includes(` ${principal()} `)),
-        secureProxy.accessLog().join('\n'));
+      const lines = secureProxy.accessLog();
+      assert.ok(lines.some((line) => line.includes(` ${method} `) && line.includes(` ${principal()} `)),
+        lines.join('\n'));
     }
     // By its address the certificate does not name it, and without `ca` it is not trusted.
     const byAddress = secureProxy.url.replace('localhost', '127.0.0.1');
