@@ -24,6 +24,15 @@ function invalidArgType(name, expected, value) {
   return error;
 }
 
+// For an argument of the right type whose value cannot be taken; the value itself is left out
+// of the message, as it may be a secret.
+function invalidArgValue(name, reason) {
+  const kind = name.includes('.') ? 'property' : 'argument';
+  const error = new TypeError(`The ${kind} '${name}' ${reason}`);
+  error.code = 'ERR_INVALID_ARG_VALUE';
+  return error;
+}
+
 function checkString(name, value) {
   if (typeof value !== 'string') throw invalidArgType(name, 'of type string', value);
   return value;
@@ -31,6 +40,17 @@ function checkString(name, value) {
 
 function checkOptionalString(name, value) {
   return value === undefined ? '' : checkString(name, value);
+}
+
+// A string for the security package, which takes text up to its first NUL: one inside would cut
+// a password short without a word, so it is refused, as Node refuses such a path.
+function checkTextWithoutNul(name, value) {
+  if (!checkString(name, value).includes('\0')) return value;
+  throw invalidArgValue(name, 'must be a string without null bytes');
+}
+
+function checkOptionalTextWithoutNul(name, value) {
+  return value === undefined ? '' : checkTextWithoutNul(name, value);
 }
 
 function checkObject(name, value) {
@@ -74,5 +94,5 @@ function checkStoreNames(name, value) {
 
 module.exports = {
   checkString, checkOptionalString, checkObject, checkOptionalObject, checkFunction, checkUrl, checkStoreNames,
-  invalidArgType,
+  checkTextWithoutNul, checkOptionalTextWithoutNul, invalidArgType, invalidArgValue,
 };

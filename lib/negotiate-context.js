@@ -2,16 +2,20 @@
 
 // A Negotiate conversation over the native context: Base64 in and out, failures as Errors of
 // negotiateToken's shape.
-const { checkString, checkOptionalString, checkObject, invalidArgType } = require('./arguments');
+const {
+  checkTextWithoutNul, checkOptionalTextWithoutNul, checkObject, invalidArgType,
+} = require('./arguments');
 const { failureError } = require('./failures');
 
-// Standard Base64 with its padding, as a Negotiate header carries it.
-const BASE64 = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+// Standard Base64 with its padding, as a Negotiate header carries it, once its length is a
+// multiple of four. A loop of one character class: a group repeated per quartet takes stack in
+// proportion to the text, and a long challenge overflowed it.
+const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 
 function challengeBytes(challenge) {
   if (challenge === null || challenge === undefined) return null;
   if (typeof challenge !== 'string') throw invalidArgType('challenge', 'of type string or null', challenge);
-  if (challenge === '' || !BASE64.test(challenge)) {
+  if (challenge === '' || challenge.length % 4 !== 0 || !BASE64.test(challenge)) {
     throw new Error('The challenge is not Base64: pass the token of the server\'s Negotiate header');
   }
   return Buffer.from(challenge, 'base64');
@@ -38,16 +42,27 @@ class NegotiateContext {
   }
 }
 
-function negotiateContextFactory(additions) {
-  return function createNegotiateContext(options) {
-    checkObject('options', options);
-    return new NegotiateContext(additions().negotiateContext({
-      spn: checkString('options.spn', options.spn),
-      username: checkOptionalString('options.username', options.username),
-      password: checkOptionalString('options.password', options.password),
-      domain: checkOptionalString('options.domain', options.domain),
-    }));
+// The credentials of Negotiate options as the native side takes them ('' for the signed-in user's).
+function checkCredentials(options) {
+  return {
+    username: checkOptionalTextWithoutNul('options.username', options.username),
+    password: checkOptionalTextWithoutNul('options.password', options.password),
+    domain: checkOptionalTextWithoutNul('options.domain', options.domain),
   };
 }
 
-module.exports = { negotiateContextFactory, NegotiateContext };
+// The options of negotiateToken and createNegotiateContext as the native side takes them.
+function negotiateDescriptor(options) {
+  checkObject('options', options);
+  return { spn: checkTextWithoutNul('options.spn', options.spn), ...checkCredentials(options) };
+}
+
+function negotiateContextFactory(additions) {
+  return function createNegotiateContext(options) {
+    return new NegotiateContext(additions().negotiateContext(negotiateDescriptor(options)));
+  };
+}
+
+module.exports = {
+  negotiateContextFactory, NegotiateContext, negotiateDescriptor, checkCredentials,
+};

@@ -3,11 +3,20 @@
 // One request through a proxy that demands Negotiate, over Node's http: the first request
 // carries the first leg's token, each 407 that carries a challenge gets the next leg, all on one
 // connection (NTLM's legs must share it). An https target is reached through CONNECT, and the
-// request then goes over TLS inside the tunnel.
-const http = require('node:http');
-const net = require('node:net');
-const tls = require('node:tls');
-const { checkObject, checkUrl } = require('./arguments');
+// request then goes over TLS inside the tunnel, checked against the target's own name. One
+// deadline, the timeout or the caller's signal, bounds the whole conversation.
+const {
+  checkObject, checkUrl, checkTextWithoutNul, invalidArgType, invalidArgValue,
+} = require('./arguments');
+const { checkCredentials } = require('./negotiate-context');
+const { startDeadline, abortError } = require('./deadline');
+const { connectToProxy, startTls, exchange } = require('./proxy-connection');
+
+const DEFAULT_TIMEOUT = 30000;
+// setTimeout's limit.
+const MAX_TIMEOUT = 2 ** 31 - 1;
+// Kerberos takes one leg and NTLM three: a package asking for more is not converging.
+const MAX_LEGS = 10;
 
 // "Negotiate" alone, or followed by a token; a header may list several schemes.
 const NEGOTIATE = /^Negotiate(?:\s+([A-Za-z0-9+/]+=*))?$/i;
@@ -30,92 +39,43 @@ const CHALLENGE_HEADERS = ['proxy-authenticate'];
 // Where a proxy may put its final token on the answer that lets the request through.
 const FINAL_TOKEN_HEADERS = ['proxy-authenticate', 'www-authenticate', 'proxy-authentication-info'];
 
-function connect(proxy) {
-  return new Promise((resolve, reject) => {
-    const socket = net.connect(Number(proxy.port) || 80, proxy.hostname.replace(/^\[(.*)\]$/, '$1'));
-    socket.once('connect', () => {
-      socket.removeListener('error', reject);
-      resolve(socket);
-    });
-    socket.once('error', reject);
-  });
+function checkProxyUrl(proxyUrl) {
+  const proxy = new URL(checkUrl('proxyUrl', proxyUrl));
+  if (proxy.protocol !== 'http:' && proxy.protocol !== 'https:') {
+    throw invalidArgValue('proxyUrl', 'must be an http: or https: URL');
+  }
+  return proxy;
 }
 
-// Reads a whole body from a response.
-function readBody(response) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    response.on('data', (chunk) => chunks.push(chunk));
-    response.once('end', () => resolve(Buffer.concat(chunks)));
-    response.once('error', reject);
-  });
+function checkTimeout(timeout = DEFAULT_TIMEOUT) {
+  if (typeof timeout !== 'number') {
+    throw invalidArgType('options.timeout', 'of type number', timeout);
+  }
+  if (!(timeout > 0 && timeout <= MAX_TIMEOUT)) {
+    const error = new RangeError('The value of "options.timeout" is out of range. '
+      + `It must be > 0 and <= ${MAX_TIMEOUT}. Received ${timeout}`);
+    error.code = 'ERR_OUT_OF_RANGE';
+    throw error;
+  }
+  return timeout;
 }
 
-// The bytes of a CONNECT answer's body that follow its head on the socket. A CONNECT answer
-// is handed over as the socket itself, so the body of a 407 has to be read off it by its length
-// before the next leg may be written.
-function drainConnectBody(socket, head, length) {
-  return new Promise((resolve, reject) => {
-    let remaining = length - head.length;
-    if (remaining < 0) reject(new Error('The proxy sent more than its 407 answer on the connection'));
-    if (remaining <= 0) return resolve();
-    const onData = (chunk) => {
-      remaining -= chunk.length;
-      if (remaining > 0) return;
-      socket.removeListener('data', onData);
-      socket.removeListener('close', onClose);
-      socket.pause();
-      if (remaining < 0) reject(new Error('The proxy sent more than its 407 answer on the connection'));
-      else resolve();
-    };
-    const onClose = () => reject(new Error('The proxy closed the connection in the middle of its answer'));
-    socket.on('data', onData);
-    socket.once('close', onClose);
-    socket.resume();
-  });
+// Node's own test of a signal, which takes any AbortSignal, Node 14's polyfilled ones included.
+function checkSignal(signal) {
+  if (signal !== undefined && (typeof signal !== 'object' || signal === null || !('aborted' in signal))) {
+    throw invalidArgType('options.signal', 'an instance of AbortSignal', signal);
+  }
+  return signal;
 }
 
-// One request on `socket`, kept open for the next: resolves with the answer and its body.
-// For CONNECT, `socket` is the tunnel once the answer is 200.
-function exchange(socket, options) {
-  return new Promise((resolve, reject) => {
-    if (socket.destroyed) {
-      reject(new Error('The proxy closed the connection during the Negotiate conversation'));
-      return;
-    }
-    // A socket left paused by drainConnectBody flows again: the answer can only come once this
-    // request has been written, by when the request's parser listens.
-    const request = http.request({ ...options, createConnection: () => socket.resume() });
-    // The connection is handed back once the request has closed; that may come before a
-    // promise reaction to the body's end runs.
-    const closed = new Promise((resolveClose) => request.once('close', resolveClose));
-    request.once('error', reject);
-    request.once('connect', (response, tunnel, head) => {
-      if (response.statusCode === 200) {
-        resolve({ response, body: Buffer.alloc(0), tunnel });
-        return;
-      }
-      const length = Number(response.headers['content-length'] ?? 0);
-      drainConnectBody(tunnel, head, length).then(() => resolve({ response, body: Buffer.alloc(0) }), reject);
-    });
-    request.once('response', (response) => {
-      Promise.all([readBody(response), closed]).then(([body]) => resolve({ response, body }), reject);
-    });
-    request.end(options.body);
-  });
+// The target as the request line names it to the proxy: neither its user-info, which the proxy
+// would log, nor its fragment, which is the client's own.
+function absoluteForm({ protocol, host, pathname, search }) {
+  return `${protocol}//${host}${pathname}${search}`;
 }
 
-function startTls(tunnel, target, ca) {
-  return new Promise((resolve, reject) => {
-    const host = target.hostname.replace(/^\[(.*)\]$/, '$1');
-    const secure = tls.connect({ socket: tunnel, ca, servername: net.isIP(host) ? undefined : host });
-    secure.once('secureConnect', () => {
-      secure.removeListener('error', reject);
-      resolve(secure);
-    });
-    secure.once('error', reject);
-  });
-}
+// The header of a leg; none when the package has nothing (more) to send.
+const proxyAuthorization = (token) => (token ? { 'proxy-authorization': `Negotiate ${token}` } : {});
 
 function answer(response, body, done, mutual) {
   return { statusCode: response.statusCode, headers: response.headers, body, done, mutual };
@@ -126,50 +86,71 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
   // {statusCode, headers, body, done, mutual}. A 407 the conversation cannot answer is returned
   // as it came.
   return async function requestThroughNegotiateProxy(proxyUrl, targetUrl, options = {}) {
-    const proxy = new URL(checkUrl('proxyUrl', proxyUrl));
+    const proxy = checkProxyUrl(proxyUrl);
     const target = new URL(checkUrl('targetUrl', targetUrl));
-    const { method = 'GET', headers = {}, body, ca, username, password, domain } = checkObject('options', options);
-    const spn = options.spn ?? await spnForProxy(proxy);
-    const context = createNegotiateContext({ spn, username, password, domain });
-    const tunnelled = target.protocol === 'https:';
-    const targetPort = target.port || (tunnelled ? '443' : '80');
-    const proxyLeg = tunnelled
-      ? { method: 'CONNECT', path: `${target.hostname}:${targetPort}`, headers: { host: `${target.hostname}:${targetPort}` } }
-      : { method, path: target.href, headers: { ...headers, host: target.host }, body };
-    let socket;
+    const { method = 'GET', headers = {}, body, ca } = checkObject('options', options);
+    const credentials = checkCredentials(options);
+    const givenSpn = options.spn === undefined
+      ? undefined : checkTextWithoutNul('options.spn', options.spn);
+    const timeout = checkTimeout(options.timeout);
+    const signal = checkSignal(options.signal);
+    if (signal?.aborted) throw abortError(signal);
+
+    const deadline = startDeadline(timeout, signal);
+    const wait = deadline.race;
+    const sockets = [];
+    const open = ({ socket, ready }) => {
+      sockets.push(socket);
+      return wait(ready);
+    };
+    let context;
     try {
-      socket = await connect(proxy);
-      let step = await context.step(null);
-      for (;;) {
-        const leg = await exchange(socket, {
+      const spn = givenSpn ?? await wait(spnForProxy(proxy));
+      context = createNegotiateContext({ spn, ...credentials });
+      const tunnelled = target.protocol === 'https:';
+      const authority = `${target.hostname}:${target.port || (tunnelled ? '443' : '80')}`;
+      const proxyLeg = tunnelled
+        ? { method: 'CONNECT', path: authority, headers: { host: authority } }
+        : { method, path: absoluteForm(target), headers: { ...headers, host: target.host }, body };
+      const socket = await open(connectToProxy(proxy, ca));
+      let step = await wait(context.step(null));
+      for (let legs = 1; ; legs += 1) {
+        const leg = await wait(exchange(socket, {
           ...proxyLeg,
-          headers: { ...proxyLeg.headers, connection: 'keep-alive', 'proxy-authorization': `Negotiate ${step.token}` },
-        });
+          headers: {
+            ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token),
+          },
+        }));
         const { response } = leg;
         if (response.statusCode === 407) {
           const challenge = negotiateToken(response, CHALLENGE_HEADERS);
           if (!challenge || step.done) return answer(response, leg.body, step.done, false);
-          step = await context.step(challenge);
+          if (legs === MAX_LEGS) {
+            const error = new Error(`The proxy asked for more than ${MAX_LEGS} Negotiate legs`);
+            throw Object.assign(error, { code: 'ERR_PROXY_RESOLVER_TOO_MANY_LEGS' });
+          }
+          step = await wait(context.step(challenge));
           continue;
         }
         // Through: a final token, when the proxy sends one, must prove the proxy.
         let mutual = false;
         const finalToken = response.statusCode < 300 ? negotiateToken(response, FINAL_TOKEN_HEADERS) : undefined;
         if (finalToken && !step.done) {
-          step = await context.step(finalToken);
+          step = await wait(context.step(finalToken));
           mutual = step.done;
         }
         if (!leg.tunnel) return answer(response, leg.body, step.done, mutual);
-        const secure = await startTls(leg.tunnel, target, ca);
-        socket = secure;
-        const { response: final, body: finalBody } = await exchange(secure, {
+        const secure = await open(startTls(leg.tunnel, target, ca));
+        const final = await wait(exchange(secure, {
           method, path: `${target.pathname}${target.search}`, headers: { ...headers, host: target.host }, body,
-        });
-        return answer(final, finalBody, step.done, mutual);
+        }));
+        return answer(final.response, final.body, step.done, mutual);
       }
     } finally {
-      context.close();
-      socket?.destroy();
+      deadline.clear();
+      context?.close();
+      // TLS on top first: destroying a socket under a TLS socket that wraps it crashes Node.
+      for (const socket of sockets.reverse()) socket.destroy();
     }
   };
 }

@@ -2,7 +2,7 @@
 
 // The promise API over a native module: the package applies it to its own library, the tests to
 // the library under test.
-const { checkString, checkOptionalString, checkObject, checkUrl, checkStoreNames } = require('./arguments');
+const { checkString, checkUrl, checkStoreNames } = require('./arguments');
 const { failureError } = require('./failures');
 const { uniqueCertificates, matchStoreNames } = require('./certificates');
 const { serverChoice } = require('./server-choice');
@@ -11,7 +11,7 @@ const { createWatchProxySettings } = require('./watchers');
 const { proxyEntries, proxyUrlOf } = require('./resolve-proxy');
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
-const { negotiateContextFactory } = require('./negotiate-context');
+const { negotiateContextFactory, negotiateDescriptor } = require('./negotiate-context');
 const { spnFactory } = require('./spn');
 const { negotiateProxyFactory } = require('./negotiate-proxy');
 
@@ -40,13 +40,7 @@ function createPromiseApi(native) {
   }
 
   async function negotiateToken(options) {
-    checkObject('options', options);
-    const descriptor = {
-      spn: checkString('options.spn', options.spn),
-      username: checkOptionalString('options.username', options.username),
-      password: checkOptionalString('options.password', options.password),
-      domain: checkOptionalString('options.domain', options.domain),
-    };
+    const descriptor = negotiateDescriptor(options);
     const { data, error, more } = await ask(native.GenerateNegotiateToken, descriptor);
     if (error !== '') throw failureError(error);
     return { token: data, more };

@@ -89,13 +89,20 @@ export interface NegotiateProxyOptions {
   method?: string;
   headers?: Record<string, string>;
   body?: string | Uint8Array;
-  /** Trusted certificates for an https target, as for tls.connect. */
+  /** Trusted certificates for an https: proxy and an https target, as for tls.connect. */
   ca?: string | Uint8Array | Array<string | Uint8Array>;
-  /** The proxy's service principal name; by default spnForProxy(proxyUrl). */
+  /** The proxy's service principal name; by default spnForProxy(proxyUrl). No U+0000 in it. */
   spn?: string;
   username?: string;
   password?: string;
   domain?: string;
+  /**
+   * Milliseconds for the whole call (default 30000, at most 2147483647); past them it rejects
+   * with an Error of code 'ERR_PROXY_RESOLVER_TIMEOUT'.
+   */
+  timeout?: number;
+  /** Ends the call once it fires: an AbortError of code 'ABORT_ERR', the reason as its cause. */
+  signal?: AbortSignal;
 }
 
 export interface NegotiateProxyAnswer {
@@ -150,7 +157,10 @@ export function matchesNoProxy(list: string, url: string): boolean;
 export function createNegotiateContext(options: NegotiateOptions): NegotiateContext;
 /** "HTTP/<host>" for a proxy URL or host; rejects with a PlatformError when the lookup fails. */
 export function spnForProxy(hostOrUrl: string | URL, options?: SpnOptions): Promise<string>;
-/** One request through a proxy that demands Negotiate, the whole conversation on one connection. */
+/**
+ * One request through a proxy that demands Negotiate, the whole conversation on one connection.
+ * The proxy URL is http: or https: (TLS); any other scheme is a TypeError.
+ */
 export function requestThroughNegotiateProxy(
   proxyUrl: string | URL,
   targetUrl: string | URL,

@@ -33,3 +33,25 @@ test('a context refuses a closed conversation and text that is not Base64', asyn
   context.close();
   await assert.rejects(context.step(null), { message: 'The Negotiate context is closed' });
 });
+
+test('a text holding a NUL is refused before anything is made, by each function that takes one', async () => {
+  addon.FakePlatform?.takeNegotiateCalls();
+  // Nothing listens on port 9 of the loopback address: a refusal after connecting would say so.
+  const CALLS = [
+    ['createNegotiateContext', async (options) => api.createNegotiateContext(options).close()],
+    ['negotiateToken', (options) => api.negotiateToken(options)],
+    ['requestThroughNegotiateProxy',
+      (options) => api.requestThroughNegotiateProxy('http://127.0.0.1:9', 'http://h.example/', options)],
+  ];
+  for (const field of ['spn', 'username', 'password', 'domain']) {
+    const options = { spn: 'HTTP/localhost', username: 'u', [field]: 'correct horse\0garbage' };
+    for (const [name, call] of CALLS) {
+      await assert.rejects(call(options), (error) => {
+        assert.deepEqual([error.name, error.code, error.message], ['TypeError', 'ERR_INVALID_ARG_VALUE',
+          `The property 'options.${field}' must be a string without null bytes`]);
+        return true;
+      }, `${name}, ${field}`);
+    }
+  }
+  if (addon.FakePlatform) assert.deepEqual(addon.FakePlatform.takeNegotiateCalls(), []);
+});

@@ -124,6 +124,19 @@ test('a step the context cannot take rejects without reaching the package', asyn
   });
 });
 
+test('a challenge of any length reaches the package, unless it is not Base64', async () => {
+  const long = 'A'.repeat(16 * 1024 * 1024);
+  const context = api.createNegotiateContext({ spn: SPN });
+  await context.step(null);
+  await assert.rejects(context.step(`${long}%%%%`), { message: /^The challenge is not Base64/ });
+  fake.takeNegotiateCalls();
+  fake.setNegotiateScript({ continueStatus: -2146893048 });
+  await assert.rejects(context.step(long), { message: `${INITIALIZE}-2146893048` });
+  const [leg] = fake.takeNegotiateCalls().filter((call) => call.operation === 'ContinueSecurityContext');
+  assert.equal(leg.text, `${SPN}|${'\0'.repeat(12 * 1024 * 1024)}`);
+  context.close();
+});
+
 test('steps do not queue: a second one while the first runs rejects, and close waits for the first', async () => {
   const context = api.createNegotiateContext({ spn: SPN });
   fake.holdNegotiateWork();

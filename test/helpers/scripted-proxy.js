@@ -3,15 +3,27 @@
 // leg: which connection each request came on and what it carried. HTTP/1.1 with keep-alive;
 // requests carry no body (the helper under test sends none in these tests).
 //
-//   const proxy = await startScriptedProxy((request) => answer);
-//     request: { connection, method, target, headers }   (connection counts from 1; headers
-//              lower-cased)
-//     answer:  { status, headers, body } — or { tunnel: true } for a CONNECT: 200, then the bytes
-//              go to the target as given in the request line
-//   proxy.url, proxy.requests (every request so far), await proxy.close()
+//   const proxy = await startScriptedProxy((request) => answer, { tls: { key, cert } });
+//     tls:     speak TLS with this certificate (an https: proxy)
+//     request: { connection, method, target, headers, head }   (connection counts from 1;
+//              headers lower-cased; head the request's whole head as text)
+//     answer:  { status, headers, body, close } — or { status, headers, chunks: [...] } for a
+//              chunked body;
+//              { tunnel: true } for a CONNECT: 200, then the bytes go to the target as given in
+//              the request line; { tunnel: { key, cert } }: 200, then the proxy answers TLS in
+//              the target's place with that certificate, 200 "the proxy" to any request;
+//              { raw: text }: these bytes and nothing more (later bytes of the client are read
+//              as requests, so a CONNECT answered { raw: '…200…\r\n\r\n' } goes silent);
+//              { drip: true }: the head of a 200, one byte of a header at a time, never ending
+//   proxy.url, proxy.port, proxy.requests (every request so far), proxy.connections() (how many
+//   were accepted), await proxy.idle() (once every accepted connection has closed),
+//   await proxy.close()
+const https = require('node:https');
 const net = require('node:net');
+const tls = require('node:tls');
 
 const REASONS = { 200: 'OK', 403: 'Forbidden', 407: 'Proxy Authentication Required' };
+const DRIP_INTERVAL = 20;
 
 function parseHead(text) {
   const [line, ...fields] = text.split('\r\n');
@@ -21,37 +33,60 @@ function parseHead(text) {
     const colon = field.indexOf(':');
     headers[field.slice(0, colon).trim().toLowerCase()] = field.slice(colon + 1).trim();
   }
-  return { method, target, headers };
+  return { method, target, headers, head: text };
 }
 
-function write(socket, { status, headers = {}, body = '' }) {
+function write(socket, { status, headers = {}, body = '', chunks }) {
   const lines = [`HTTP/1.1 ${status} ${REASONS[status] ?? 'Status'}`];
-  const all = { 'content-length': Buffer.byteLength(body), connection: 'keep-alive', ...headers };
+  const framing = chunks ? { 'transfer-encoding': 'chunked' } : { 'content-length': Buffer.byteLength(body) };
+  const all = { ...framing, connection: 'keep-alive', ...headers };
   for (const [name, value] of Object.entries(all)) {
     for (const one of [].concat(value)) lines.push(`${name}: ${one}`);
   }
-  socket.write(`${lines.join('\r\n')}\r\n\r\n${body}`);
+  const content = chunks
+    ? `${chunks.map((chunk) => `${Buffer.byteLength(chunk).toString(16)}\r\n${chunk}\r\n`).join('')}0\r\n\r\n`
+    : body;
+  socket.write(`${lines.join('\r\n')}\r\n\r\n${content}`);
 }
 
 function tunnel(socket, target, rest) {
   const colon = target.lastIndexOf(':');
-  const upstream = net.connect(Number(target.slice(colon + 1)), target.slice(0, colon), () => {
+  const host = target.slice(0, colon).replace(/^\[(.*)\]$/, '$1');
+  const upstream = net.connect(Number(target.slice(colon + 1)), host, () => {
     socket.write('HTTP/1.1 200 Connection established\r\n\r\n');
     if (rest.length) upstream.write(rest);
     socket.pipe(upstream).pipe(socket);
   });
   upstream.on('error', () => socket.destroy());
   socket.on('error', () => upstream.destroy());
+  // The pipe stops reading the client once the target has gone; the client's own close must
+  // still be seen.
+  upstream.once('close', () => socket.resume());
 }
 
-async function startScriptedProxy(answer) {
+// The proxy itself answers the TLS meant for the target.
+function impersonate(socket, rest, { key, cert }) {
+  const server = https.createServer({ key, cert }, (request, response) => response.end('the proxy'));
+  server.on('tlsClientError', () => socket.destroy());
+  socket.write('HTTP/1.1 200 Connection established\r\n\r\n');
+  if (rest.length) socket.unshift(rest);
+  server.emit('connection', socket);
+}
+
+function drip(socket) {
+  socket.write('HTTP/1.1 200 OK\r\nx-drip: ');
+  const timer = setInterval(() => socket.write('a'), DRIP_INTERVAL);
+  socket.once('close', () => clearInterval(timer));
+}
+
+async function startScriptedProxy(answer, options = {}) {
   const requests = [];
   const sockets = new Set();
   let connections = 0;
-  const server = net.createServer((socket) => {
-    const connection = ++connections;
-    sockets.add(socket);
-    socket.once('close', () => sockets.delete(socket));
+  let idle = Promise.resolve();
+  let becameIdle = () => {};
+  const onRequests = (socket) => {
+    const connection = connections;
     socket.on('error', () => {});
     let buffered = Buffer.alloc(0);
     const onData = (chunk) => {
@@ -64,19 +99,40 @@ async function startScriptedProxy(answer) {
         const reply = answer(request);
         if (reply.tunnel) {
           socket.removeListener('data', onData);
-          tunnel(socket, request.target, buffered);
+          if (reply.tunnel === true) tunnel(socket, request.target, buffered);
+          else impersonate(socket, buffered, reply.tunnel);
           return;
         }
-        write(socket, reply);
+        if (reply.raw !== undefined) socket.write(reply.raw);
+        else if (reply.drip) drip(socket);
+        else write(socket, reply);
         if (reply.close) socket.end();
       }
     };
     socket.on('data', onData);
+  };
+  const server = options.tls ? tls.createServer(options.tls) : net.createServer();
+  // Counted on the TCP connection, which a TLS handshake that fails never turns into a request.
+  server.on('connection', (socket) => {
+    connections += 1;
+    if (sockets.size === 0) idle = new Promise((resolve) => { becameIdle = resolve; });
+    sockets.add(socket);
+    socket.on('error', () => {});
+    socket.once('close', () => {
+      sockets.delete(socket);
+      if (sockets.size === 0) becameIdle();
+    });
   });
+  server.on(options.tls ? 'secureConnection' : 'connection', onRequests);
+  server.on('tlsClientError', () => {});
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
   return {
-    url: `http://127.0.0.1:${server.address().port}`,
+    url: `${options.tls ? 'https' : 'http'}://127.0.0.1:${port}`,
+    port,
     requests,
+    connections: () => connections,
+    idle: () => idle,
     close: async () => {
       for (const socket of sockets) socket.destroy();
       await new Promise((resolve) => server.close(resolve));

@@ -4,6 +4,7 @@
 //
 //   const proxy = await startSquid(realm);   // null when squid is not installed
 //   proxy.url          // http://localhost:<port>: clients ask for a ticket to HTTP/localhost
+//   await startSquid(realm, { tls: { key, cert } })   // an https: proxy, https://localhost:<port>
 //   proxy.accessLog()  // the access log's lines so far, the authenticated user in each
 //   await proxy.close()
 //
@@ -11,6 +12,8 @@
 //   origins.httpUrl, origins.httpsUrl       // each answers 200 with a body naming itself
 //   origins.ca                              // the HTTPS server's self-signed certificate (PEM)
 //   await origins.close()
+//
+//   certificateFor(['DNS:proxy.test'])      // a self-signed { key, cert } for those names only
 //
 // The service host is "localhost": it resolves without DNS or /etc/hosts entries of our own, and
 // with canonicalisation off a client turns http://localhost:<port> into HTTP/localhost as written.
@@ -56,8 +59,11 @@ function effectiveOwner() {
   return { uid: id('-u'), gid: id('-g') };
 }
 
-function configuration({ dir, port, keytab, principal }) {
-  return `http_port 127.0.0.1:${port}
+function configuration({ dir, port, keytab, principal, tls }) {
+  const listening = tls
+    ? `https_port 127.0.0.1:${port} tls-cert=${dir}/proxy-cert.pem tls-key=${dir}/proxy-key.pem`
+    : `http_port 127.0.0.1:${port}`;
+  return `${listening}
 visible_hostname ${SERVICE_HOST}
 cache_effective_user ${EFFECTIVE_USER}
 pid_filename ${dir}/squid.pid
@@ -78,7 +84,7 @@ http_access deny all
 `;
 }
 
-async function startSquid(realm) {
+async function startSquid(realm, { tls } = {}) {
   if (missingSquid().length) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-squid-'));
   const port = await freeTcpPort();
@@ -87,9 +93,13 @@ async function startSquid(realm) {
   const krb5Config = path.join(dir, 'krb5.conf');
   fs.copyFileSync(realm.serviceKeytab(SERVICE_HOST), keytab);
   fs.copyFileSync(realm.env.KRB5_CONFIG, krb5Config);
+  if (tls) {
+    fs.writeFileSync(path.join(dir, 'proxy-cert.pem'), tls.cert);
+    fs.writeFileSync(path.join(dir, 'proxy-key.pem'), tls.key, { mode: 0o600 });
+  }
   const configFile = path.join(dir, 'squid.conf');
   fs.writeFileSync(configFile,
-    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}` }));
+    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}`, tls }));
   const owner = effectiveOwner();
   if (owner) {
     for (const name of ['', ...fs.readdirSync(dir)]) fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
@@ -115,8 +125,9 @@ async function startSquid(realm) {
   };
 
   // Ready once it says so: a probe connection would leave a line of its own in the access log.
+  const accepting = `Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`;
   const listening = () => log('cache.log').split('\n').some((line) =>
-    line.includes('Accepting HTTP Socket connections') && line.includes(`local=127.0.0.1:${port} `));
+    line.includes(accepting) && line.includes(`local=127.0.0.1:${port} `));
   const started = Date.now();
   while (!listening()) {
     if (squid.exitCode !== null || Date.now() - started > 20000) {
@@ -127,7 +138,7 @@ async function startSquid(realm) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   return {
-    url: `http://${SERVICE_HOST}:${port}`,
+    url: `${tls ? 'https' : 'http'}://${SERVICE_HOST}:${port}`,
     port,
     serviceHost: SERVICE_HOST,
     servicePrincipal: `HTTP/${SERVICE_HOST}@${realm.realm}`,
@@ -138,15 +149,28 @@ async function startSquid(realm) {
   };
 }
 
-// A certificate made here, for 127.0.0.1 and localhost, valid for a day; clients trust it by name.
-function selfSignedCertificate(dir) {
+// A certificate made here, valid for a day, for the subject alternative names given (by default
+// 127.0.0.1 and localhost); clients trust it by itself.
+function selfSignedCertificate(dir, altNames = ['IP:127.0.0.1', 'DNS:localhost']) {
   const key = path.join(dir, 'key.pem');
   const cert = path.join(dir, 'cert.pem');
+  const commonName = altNames.find((name) => name.startsWith('DNS:'))?.slice(4) ?? 'localhost';
   const run = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
-    '-subj', '/CN=localhost', '-addext', 'subjectAltName=IP:127.0.0.1,DNS:localhost',
+    '-subj', `/CN=${commonName}`, '-addext', `subjectAltName=${altNames.join(',')}`,
     '-keyout', key, '-out', cert], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`openssl req failed: ${run.stderr}`);
   return { key: fs.readFileSync(key, 'utf8'), cert: fs.readFileSync(cert, 'utf8'), certFile: cert };
+}
+
+// { key, cert } in PEM for the subject alternative names given, such as ['DNS:localhost'].
+function certificateFor(altNames) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-certificate-'));
+  try {
+    const { key, cert } = selfSignedCertificate(dir, altNames);
+    return { key, cert };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 function listen(server) {
@@ -181,4 +205,4 @@ async function startOrigins() {
   };
 }
 
-module.exports = { startSquid, startOrigins, missingSquid, squidVersion };
+module.exports = { startSquid, startOrigins, missingSquid, squidVersion, certificateFor };

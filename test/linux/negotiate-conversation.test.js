@@ -9,7 +9,8 @@ const assert = require('node:assert/strict');
 const { execFile } = require('node:child_process');
 const path = require('node:path');
 const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
-const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
+const net = require('node:net');
+const { startSquid, startOrigins, missingSquid, certificateFor } = require('../helpers/squid-proxy');
 const { startAcceptor, missingGssapiBindings } = require('../helpers/gss-acceptor');
 
 const FIXTURE = path.join(__dirname, '..', 'fixtures', 'negotiate-conversation.js');
@@ -22,7 +23,8 @@ const LOGON_DENIED = 0x8009030C | 0;
 const NO_CREDENTIALS = 0x8009030E | 0;
 
 // Asynchronous, as squid's origins answer from this process. Resolves with the parsed answer
-// and the child's whole output, which the tests search for the password.
+// and the child's whole output, which the tests search for the password. The child ends by
+// itself: a socket or timer the helper left open would keep it until the timeout kills it.
 function converse(realm, request, env = {}) {
   return new Promise((resolve, reject) => {
     execFile(process.execPath, [FIXTURE, JSON.stringify(request)], {
@@ -90,6 +92,74 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       { error: `Error initializing security context ${NO_CREDENTIALS}`, status: NO_CREDENTIALS });
     for (const line of state.proxy.accessLog().concat(state.proxy.cacheLog().split('\n'))) {
       assert.ok(!line.includes(state.realm.password) && !line.includes('not the password'), line);
+    }
+  });
+  test('the request line carries neither the user-info nor the fragment of the target', async () => {
+    state.realm.kinit();
+    const target = new URL(state.origins.httpUrl);
+    const logged = state.proxy.accessLog().length;
+    const { answer } = await through(`http://user:secret@${target.host}/plain?q=1#frag`);
+    assert.deepEqual([answer.statusCode, answer.body], [200, 'plain origin: GET /plain?q=1'],
+      JSON.stringify(answer));
+    const [line, ...more] = state.proxy.accessLog().slice(logged);
+    assert.deepEqual(more, []);
+    // squid leaves the query out of its log.
+    assert.ok(line.includes(` GET http://${target.host}/plain? ${principal()} `), line);
+    assert.ok(!/secret|frag/.test(line), line);
+  });
+
+  test('the timeout and an abort end a call waiting on a silent origin; squid sees it close', async (t) => {
+    // Accepts and never answers: the TLS handshake inside the tunnel waits.
+    const held = new Set();
+    const silent = net.createServer((socket) => held.add(socket));
+    await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+    const silentHost = `127.0.0.1:${silent.address().port}`;
+    t.after(() => {
+      for (const socket of held) socket.destroy();
+      silent.close();
+    });
+    state.realm.kinit();
+    for (const [label, extra, code] of [
+      ['the timeout', { timeout: 1000 }, 'ERR_PROXY_RESOLVER_TIMEOUT'],
+      ['an abort', { abortAfter: 1000 }, 'ABORT_ERR'],
+    ]) {
+      const logged = state.proxy.accessLog().length;
+      const { answer } = await through(`https://${silentHost}/`, extra);
+      assert.equal(answer.code, code, `${label}: ${JSON.stringify(answer)}`);
+      // squid logs a CONNECT once its tunnel has closed, which only the client's close ends here.
+      const closed = () => state.proxy.accessLog().slice(logged)
+        .some((line) => line.includes(` CONNECT ${silentHost} `));
+      for (let tries = 0; !closed() && tries < 100; tries += 1) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.ok(closed(), `${label}: squid logged no closed tunnel to ${silentHost}`);
+    }
+  });
+
+  test('an https: proxy: the conversation inside TLS to squid, checked against its name', async (t) => {
+    const certificate = certificateFor(['DNS:localhost']);
+    const secureProxy = await startSquid(state.realm, { tls: certificate });
+    t.after(() => secureProxy.close());
+    state.realm.kinit();
+    const ca = [state.origins.ca, certificate.cert];
+    for (const [url, body, method] of [
+      [state.origins.httpUrl, 'plain origin: GET /plain', 'GET'],
+      [state.origins.httpsUrl, 'secure origin: GET /secure', 'CONNECT'],
+    ]) {
+      const { answer } = await converse(state.realm,
+        { mode: 'proxy', proxyUrl: secureProxy.url, targetUrl: url, ca });
+      assert.deepEqual([answer.statusCode, answer.body], [200, body], JSON.stringify(answer));
+      const lines = secureProxy.accessLog();
+      assert.ok(lines.some((line) => line.includes(` ${method} `) && line.includes(` ${principal()} `)),
+        lines.join('\n'));
+    }
+    // By its address the certificate does not name it, and without `ca` it is not trusted.
+    const byAddress = secureProxy.url.replace('localhost', '127.0.0.1');
+    for (const [proxyUrl, options, code] of [[byAddress, { ca }, 'ERR_TLS_CERT_ALTNAME_INVALID'],
+      [secureProxy.url, {}, 'DEPTH_ZERO_SELF_SIGNED_CERT']]) {
+      const { answer } = await converse(state.realm,
+        { mode: 'proxy', proxyUrl, targetUrl: state.origins.httpUrl, spn: 'HTTP/localhost', ...options });
+      assert.equal(answer.code, code, JSON.stringify(answer));
     }
   });
 });
