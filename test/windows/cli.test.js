@@ -98,7 +98,9 @@ test('a reader that goes away ends the tool quietly, with status 0', { skip: win
   t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliClosedProbe'));
   for (const args of [['certs', '--pem', 'Root'], ['--rules', 'p1:80', 'http://h/'], ['watch']]) {
     await t.test(args.join(' '), async () => {
-      const tool = await spawnStarted(process.execPath, [cli, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+      const tool = await spawnStarted(process.execPath, [cli, ...args], {
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
       tool.stdout.destroy();
       let errors = '';
       tool.stderr.on('data', (data) => { errors += data; });
