@@ -6,6 +6,7 @@
 //   proxy.url          // http://localhost:<port>: clients ask for a ticket to HTTP/localhost
 //   await startSquid(realm, { tls: { key, cert } })   // an https: proxy, https://localhost:<port>
 //   proxy.accessLog()  // the access log's lines so far, the authenticated user in each
+//   await proxy.loggedAfter(n, (line) => ...)  // the lines after the first n, once one matches
 //   await proxy.close()
 //
 //   const origins = await startOrigins();   // the servers behind it, on 127.0.0.1
@@ -124,6 +125,20 @@ async function startSquid(realm, { tls } = {}) {
     fs.rmSync(dir, { recursive: true, force: true });
   };
 
+  const accessLog = () => log('access.log').split('\n').filter(Boolean);
+  // The access log's lines after its first `count`, once one of them passes `wanted`, or as they
+  // are after 5 s: squid writes a request's line when it has ended, and a CONNECT's only once its
+  // tunnel has closed, a moment after the client has seen its answer.
+  const loggedAfter = async (count, wanted) => {
+    const started = Date.now();
+    let lines = accessLog().slice(count);
+    while (!lines.some(wanted) && Date.now() - started < 5000) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      lines = accessLog().slice(count);
+    }
+    return lines;
+  };
+
   // Ready once it says so: a probe connection would leave a line of its own in the access log.
   const accepting = `Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`;
   const listening = () => log('cache.log').split('\n').some((line) =>
@@ -143,7 +158,8 @@ async function startSquid(realm, { tls } = {}) {
     serviceHost: SERVICE_HOST,
     servicePrincipal: `HTTP/${SERVICE_HOST}@${realm.realm}`,
     version: squidVersion(),
-    accessLog: () => log('access.log').split('\n').filter(Boolean),
+    accessLog,
+    loggedAfter,
     cacheLog: () => log('cache.log'),
     close,
   };

@@ -72,9 +72,9 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       // was verified.
       assert.deepEqual([answer.done, answer.mutual], [false, false], label);
       assert.ok(!output.includes(state.realm.password), `${label}: the password in the output`);
-      const lines = state.proxy.accessLog().slice(logged);
-      assert.ok(lines.some((line) => line.includes(` ${method} `) && line.includes(` ${principal()} `)),
-        `${label}: no ${method} by ${principal()} in\n${lines.join('\n')}`);
+      const byPrincipal = (line) => line.includes(` ${method} `) && line.includes(` ${principal()} `);
+      const lines = await state.proxy.loggedAfter(logged, byPrincipal);
+      assert.ok(lines.some(byPrincipal), `${label}: no ${method} by ${principal()} in\n${lines.join('\n')}`);
       t.diagnostic(`${label}: 200 in ${answer.milliseconds} ms`);
     }
   });
@@ -101,7 +101,7 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
     const { answer } = await through(`http://user:secret@${target.host}/plain?q=1#frag`);
     assert.deepEqual([answer.statusCode, answer.body], [200, 'plain origin: GET /plain?q=1'],
       JSON.stringify(answer));
-    const [line, ...more] = state.proxy.accessLog().slice(logged);
+    const [line, ...more] = await state.proxy.loggedAfter(logged, (entry) => entry.includes(' GET '));
     assert.deepEqual(more, []);
     // squid leaves the query out of its log.
     assert.ok(line.includes(` GET http://${target.host}/plain? ${principal()} `), line);
@@ -127,12 +127,9 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       const { answer } = await through(`https://${silentHost}/`, extra);
       assert.equal(answer.code, code, `${label}: ${JSON.stringify(answer)}`);
       // squid logs a CONNECT once its tunnel has closed, which only the client's close ends here.
-      const closed = () => state.proxy.accessLog().slice(logged)
-        .some((line) => line.includes(` CONNECT ${silentHost} `));
-      for (let tries = 0; !closed() && tries < 100; tries += 1) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
-      assert.ok(closed(), `${label}: squid logged no closed tunnel to ${silentHost}`);
+      const tunnel = (line) => line.includes(` CONNECT ${silentHost} `);
+      const lines = await state.proxy.loggedAfter(logged, tunnel);
+      assert.ok(lines.some(tunnel), `${label}: squid logged no closed tunnel to ${silentHost}`);
     }
   });
 
@@ -149,9 +146,9 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       const { answer } = await converse(state.realm,
         { mode: 'proxy', proxyUrl: secureProxy.url, targetUrl: url, ca });
       assert.deepEqual([answer.statusCode, answer.body], [200, body], JSON.stringify(answer));
-      const lines = secureProxy.accessLog();
-      assert.ok(lines.some((line) => line.includes(` ${method} `) && line.includes(` ${principal()} `)),
-        lines.join('\n'));
+      const byPrincipal = (line) => line.includes(` ${method} `) && line.includes(` ${principal()} `);
+      const lines = await secureProxy.loggedAfter(0, byPrincipal);
+      assert.ok(lines.some(byPrincipal), lines.join('\n'));
     }
     // By its address the certificate does not name it, and without `ca` it is not trusted.
     const byAddress = secureProxy.url.replace('localhost', '127.0.0.1');

@@ -78,10 +78,10 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
       assert.equal(fetched.body, body);
       t.diagnostic(`${label}: 200 in ${Math.round(fetched.seconds * 1000)} ms`);
       const method = url.startsWith('https:') ? 'CONNECT' : 'GET';
-      const logged = state.proxy.accessLog().slice(before);
       const principal = `${state.realm.user}@${state.realm.realm}`;
-      assert.ok(logged.some((line) => line.includes(` ${method} `) && line.includes(` ${principal} `)),
-        `${label}: no ${method} by ${principal} in\n${logged.join('\n')}`);
+      const byPrincipal = (line) => line.includes(` ${method} `) && line.includes(` ${principal} `);
+      const logged = await state.proxy.loggedAfter(before, byPrincipal);
+      assert.ok(logged.some(byPrincipal), `${label}: no ${method} by ${principal} in\n${logged.join('\n')}`);
     }
   });
 });
