@@ -26,6 +26,28 @@ const WIN_LIBRARY = path.join('prebuilds', 'win32-x64', 'ProxyResolverWin.node')
 // Nothing a user needs: tests, fuzzers, their fixtures and the scriptable platform with its controls.
 const TEST_ONLY = /_test\.cc$|_test_support\.h$|_fuzzer\.cc$|rule_list_reference|^test\/|\/fake\/|fake_controls|fixtures/;
 
+// The repository's files and folders a text names, and the files run by the npm scripts it names,
+// that are not among the packed files. A repository path starts with a top-level folder of the
+// checkout; a name without a slash counts when it is a top-level file (CONTRIBUTING.md, say).
+function unshippedNamedIn(text, packed) {
+  const tracked = run('git', ['ls-files'], { cwd: root }).stdout.trim().split('\n');
+  const topFiles = new Set(tracked.filter((file) => !file.includes('/')));
+  const topDirs = new Set(tracked.filter((file) => file.includes('/'))
+    .map((file) => file.split('/')[0]));
+  const ofRepository = (name) =>
+    (name.includes('/') ? topDirs.has(name.split('/')[0]) : topFiles.has(name));
+  const pathsIn = (words) =>
+    [...words.matchAll(/(?<![\w./-])\.?[\w-]+(?:\.[\w-]+)*(?:\/[\w.-]*)*/g)]
+      .map((match) => match[0].replace(/\.$/, '')).filter(ofRepository);
+  const { scripts } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+  const scriptPaths = [...text.matchAll(/\bnpm (?:run ([\w:-]+)|(test)\b)/g)].flatMap((match) =>
+    pathsIn(scripts[match[1] ?? match[2]] ?? '').map((file) => `${file} (${match[0]})`));
+  const shipped = (name) =>
+    packed.includes(name) || packed.some((file) => file.startsWith(name.replace(/\/?$/, '/')));
+  const named = [...new Set([...pathsIn(text), ...scriptPaths])];
+  return named.filter((name) => !shipped(name.split(' ')[0]));
+}
+
 let tarball;
 let work;
 before(() => {
@@ -54,20 +76,16 @@ describe('the packed tarball', () => {
     assert.equal(run('git', ['check-ignore', '-q', `${name}-${version}.tgz`], { cwd: root }).status, 0);
   });
 
-  test('its README sends users to no file it does not ship, outside the sections about a clone', () => {
-    const files = new Set(run('tar', ['-tzf', tarball]).stdout.trim().split('\n').map((file) => file.replace(/^package\//, '')));
+  test('its README names no repository file it does not ship, outside its section on a clone', () => {
+    const files = run('tar', ['-tzf', tarball]).stdout.trim().split('\n')
+      .map((file) => file.replace(/^package\//, ''));
     const readme = run('tar', ['-xzOf', tarball, 'package/README.md']).stdout;
-    // The introduction and the sections a user of the package reads first.
-    const sections = readme.split(/^(?=## )/m).filter((text, index) =>
-      index === 0 || /^## (Quick start|Command-line tool|Installing)/.test(text));
-    assert.equal(sections.length, 4);
-    for (const section of sections) {
-      const heading = section.split('\n')[0];
-      if (/clone/i.test(heading)) continue;
-      const named = [...section.matchAll(/\b((?:scripts|test|bench|\.ci)\/[\w./-]*\w)/g)].map((match) => match[1]);
-      assert.deepEqual(named.filter((file) => !files.has(file)), [], heading);
-    }
-    assert.ok(sections.some((section) => /^## Quick start\b.*clone/i.test(section)), 'Quick start is about a clone');
+    const sections = readme.split(/^(?=## )/m);
+    const clone = sections.filter((section) => /^## .*\bclone\b/i.test(section));
+    assert.equal(clone.length, 1, 'one section is about a clone of the repository');
+    assert.match(clone[0], /\]\(CONTRIBUTING\.md\)/, 'the section on a clone links to CONTRIBUTING.md');
+    const forUsers = sections.filter((section) => section !== clone[0]).join('');
+    assert.deepEqual(unshippedNamedIn(forUsers, files), []);
   });
 
   test('its Linux library needs of the system only glibc and libcrypto, from the glibc README names', () => {
