@@ -5,9 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('./helpers/addon');
-const { nativeAdditionsKey } = require('../lib/native-additions');
+const { internalFunctionsKey } = require('../lib/internal-functions');
 
-const KEY = nativeAdditionsKey(addon);
+const KEY = internalFunctionsKey(addon);
 
 test('one symbol-keyed property, fixed and not enumerable, holds a frozen object', () => {
   assert.deepEqual(Object.getOwnPropertySymbols(addon).map(String), ['Symbol(proxy-resolver.native)']);

@@ -6,8 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { X509Certificate } = require('node:crypto');
 const addon = require('./helpers/addon');
-const { createPromiseApi } = require('../lib/promise-api');
-const { nativeAdditions } = require('../lib/native-additions');
+const { createPromiseApi } = require('../lib/create-promise-api');
+const { internalFunctions } = require('../lib/internal-functions');
 
 const api = createPromiseApi(addon);
 const ask = (name, ...args) => new Promise((resolve) => addon[name](...args, resolve));
@@ -95,7 +95,7 @@ test('the answers agree with the nine functions', async () => {
 });
 
 test('systemCertificates matches store names without regard to case', async (t) => {
-  const reported = await nativeAdditions(addon).systemStoreNames();
+  const reported = await internalFunctions(addon).systemStoreNames();
   // Linux reports ROOT, Windows and Wine Root, CA and others.
   for (const name of new Set(reported)) {
     await t.test(name, async () => {

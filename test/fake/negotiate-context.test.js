@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;

@@ -5,7 +5,7 @@
 const { describe, test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { startOrigins, certificateFor } = require('../helpers/squid-proxy');
 const { startScriptedProxy, negotiateBytes } = require('../helpers/scripted-proxy');
 const { INITIALIZE } = require('../helpers/negotiate');

@@ -2,18 +2,18 @@
 
 // The promise API over a native module: the package applies it to its own library, the tests to
 // the library under test.
-const { checkString, checkUrl, checkStoreNames } = require('./arguments');
-const { failureError } = require('./failures');
+const { validateString, validateUrl, validateStoreNames } = require('./validators');
+const { platformError } = require('./platform-error');
 const { uniqueCertificates, matchStoreNames } = require('./certificates');
 const { serverChoice } = require('./server-choice');
-const { nativeAdditions } = require('./native-additions');
-const { createWatchProxySettings } = require('./watchers');
+const { internalFunctions } = require('./internal-functions');
+const { openWatcher } = require('./watchers');
 const { proxyEntries, proxyUrlOf } = require('./resolve-proxy');
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
-const { negotiateContextFactory, negotiateDescriptor } = require('./negotiate-context');
-const { spnFactory } = require('./spn');
-const { negotiateProxyFactory } = require('./negotiate-proxy');
+const { openNegotiateContext, negotiateDescriptor } = require('./negotiate-context');
+const { proxySpn } = require('./spn');
+const { requestWithNegotiate } = require('./negotiate-proxy');
 
 // The native callbacks take the answer alone, never an error first.
 const ask = (request, ...args) => new Promise((resolve) => request(...args, resolve));
@@ -28,7 +28,7 @@ function createPromiseApi(native) {
     const answer = await ask(native.LocalhostProxied);
     if (answer === 'true') return true;
     if (answer === 'false') return false;
-    throw failureError(String(answer));
+    throw platformError(String(answer));
   }
 
   async function pacStatus() {
@@ -42,48 +42,58 @@ function createPromiseApi(native) {
   async function negotiateToken(options) {
     const descriptor = negotiateDescriptor(options);
     const { data, error, more } = await ask(native.GenerateNegotiateToken, descriptor);
-    if (error !== '') throw failureError(error);
+    if (error !== '') throw platformError(error);
     return { token: data, more };
   }
 
   async function systemCertificates(storeNames) {
-    const names = checkStoreNames('storeNames', storeNames);
-    const additions = nativeAdditions(native);
-    if (names.length === 0) return uniqueCertificates(await additions.systemCertificates([]));
+    const names = validateStoreNames(storeNames, 'storeNames');
+    const functions = internalFunctions(native);
+    if (names.length === 0) return uniqueCertificates(await functions.systemCertificates([]));
     // The walk compares names exactly; the stores' own spellings make the match case-blind.
-    const { found } = matchStoreNames(names, await additions.systemStoreNames());
+    const { found } = matchStoreNames(names, await functions.systemStoreNames());
     // No list at all would mean every store.
     if (found.length === 0) return [];
-    return uniqueCertificates(await additions.systemCertificates(found));
+    return uniqueCertificates(await functions.systemCertificates(found));
   }
 
   async function proxyConfiguration() {
-    return nativeAdditions(native).proxyConfiguration();
+    return internalFunctions(native).proxyConfiguration();
   }
 
   async function resolveProxy(url) {
-    const href = checkUrl('url', url);
+    const href = validateUrl(url, 'url');
     // The bypass list reads the text as written: to curl, http://10.1.2.3./ names no address.
     const written = typeof url === 'string' ? url : href;
-    return proxyEntries(await nativeAdditions(native).resolveProxy(href), written);
+    return proxyEntries(await internalFunctions(native).resolveProxy(href), written);
   }
 
   function serverForUrl(rules, url) {
-    checkString('rules', rules);
-    const input = checkUrl('url', url);
+    validateString(rules, 'rules');
+    const input = validateUrl(url, 'url');
     return serverChoice(native.GetServerURLFromRules(rules, input), input);
   }
 
-  const additions = () => nativeAdditions(native);
-  const createNegotiateContext = negotiateContextFactory(additions);
-  const spnForProxy = spnFactory(additions);
-  const requestThroughNegotiateProxy = negotiateProxyFactory(createNegotiateContext, spnForProxy);
+  function createNegotiateContext(options) {
+    return openNegotiateContext(native, options);
+  }
+
+  async function spnForProxy(hostOrUrl, options = {}) {
+    return proxySpn(native, hostOrUrl, options);
+  }
+
+  async function requestThroughNegotiateProxy(proxyUrl, targetUrl, options = {}) {
+    return requestWithNegotiate(native, proxyUrl, targetUrl, options);
+  }
+
+  function watchProxySettings(onChange, options) {
+    return openWatcher(native, onChange, options);
+  }
 
   return {
-    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
-    proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
-    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
-    watchProxySettings: createWatchProxySettings(native),
+    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates,
+    serverForUrl, proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
+    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
   };
 }
 
