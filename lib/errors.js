@@ -33,6 +33,13 @@ function describeType(value) {
   }
 }
 
+// As Node.js writes the number it was given in its ERR_OUT_OF_RANGE messages: a large integer
+// with its digits in groups of three.
+function describeNumber(value) {
+  if (!Number.isInteger(value) || Math.abs(value) <= 2 ** 32) return inspect(value);
+  return String(value).replace(/\B(?=(\d{3})+$)/g, '_');
+}
+
 // code: [the class it extends, its message: a text, or a function of the arguments]. A class of
 // a fixed text takes Error's options ({ cause }) as its argument.
 const TABLE = {
@@ -41,8 +48,8 @@ const TABLE = {
     `The "${name}" ${kindOf(name)} must be ${expected}. Received ${describeType(actual)}`],
   // The value itself is left out, as it may be a secret.
   ERR_INVALID_ARG_VALUE: [TypeError, (name, reason) => `The ${kindOf(name)} '${name}' ${reason}`],
-  ERR_OUT_OF_RANGE: [RangeError, (name, range, received) =>
-    `The value of "${name}" is out of range. It must be ${range}. Received ${received}`],
+  ERR_OUT_OF_RANGE: [RangeError, (name, range, actual) => `The value of "${name}" is out of range. `
+    + `It must be ${range}. Received ${describeNumber(actual)}`],
   ERR_PROXY_RESOLVER_PLATFORM: [Error, (message) => message],
   ERR_PROXY_RESOLVER_TIMEOUT: [Error, (milliseconds) =>
     `The request through the proxy did not finish within ${milliseconds} ms`],
@@ -77,11 +84,16 @@ function errorClass(code, [Base, message]) {
     constructor(...args) {
       if (fixed) super(message, ...args);
       else super(message(...args));
+      // The stack names the code, as Node's own errors' do ("TypeError [ERR_…]: …"): its first
+      // line is written when the stack is first read, with the name of that moment.
+      this.name = `${NAMES[code] ?? Base.name} [${code}]`;
+      this.stack; // eslint-disable-line no-unused-expressions
       if (NAMES[code]) this.name = NAMES[code];
+      else delete this.name;
       this.code = code;
     }
   };
-  Object.defineProperty(made, 'name', { value: code });
+  Object.defineProperty(made, 'name', { value: Base.name });
   return made;
 }
 
@@ -89,4 +101,4 @@ function errorClass(code, [Base, message]) {
 const codes = {};
 for (const [code, row] of Object.entries(TABLE)) codes[code] = errorClass(code, row);
 
-module.exports = { codes, describeType };
+module.exports = { codes };

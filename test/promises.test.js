@@ -129,6 +129,7 @@ test('negotiateToken gives a token or an Error with the text and its status', as
     return;
   }
   assert.ok(outcome instanceof Error);
+  assert.equal(outcome.code, 'ERR_PROXY_RESOLVER_PLATFORM');
   assert.equal(outcome.message, raw.error.replace(/\n$/, ''));
   const status = /(-?\d+)\n$/.exec(raw.error);
   assert.equal(outcome.status, status ? Number(status[1]) : undefined);

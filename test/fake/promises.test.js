@@ -125,6 +125,7 @@ test('negotiateToken: the token, or an Error of the failure text and its status'
       fake.setNegotiateScript(script);
       const error = await api.negotiateToken({ spn: 'HTTP/proxy.example.com' }).then(() => assert.fail('resolved'), (e) => e);
       assert.ok(error instanceof Error);
+      assert.equal(error.code, 'ERR_PROXY_RESOLVER_PLATFORM');
       assert.equal(error.message, message);
       assert.equal(error.status, status);
       assert.equal('status' in error, status !== undefined);
