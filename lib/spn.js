@@ -13,7 +13,8 @@ const { internalFunctions } = require('./internal-functions');
 function hostOf(hostOrUrl) {
   const text = validateStringOrUrl(hostOrUrl, 'hostOrUrl');
   const authority = net.isIPv6(text) ? `[${text}]` : text;
-  return bareHostname(new URL(/^[a-z][a-z0-9+.-]*:\/\//i.test(text) ? text : `http://${authority}`));
+  const url = /^[a-z][a-z0-9+.-]*:\/\//i.test(text) ? text : `http://${authority}`;
+  return bareHostname(new URL(url));
 }
 
 // spnForProxy of the promise API, over `native`.

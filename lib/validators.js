@@ -55,7 +55,8 @@ function validatePositiveNumber(value, name, max) {
 
 // Node's own test of a signal, which takes any AbortSignal, Node 14's polyfilled ones included.
 function validateOptionalAbortSignal(value, name) {
-  if (value !== undefined && (typeof value !== 'object' || value === null || !('aborted' in value))) {
+  const signal = typeof value === 'object' && value !== null && 'aborted' in value;
+  if (value !== undefined && !signal) {
     throw new ERR_INVALID_ARG_TYPE(name, 'an instance of AbortSignal', value);
   }
   return value;

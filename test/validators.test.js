@@ -51,13 +51,14 @@ const OPTIONAL = [
 ];
 const CHECKS = [
   ['a string', (v) => validators.validateString(v, 'path'), (v) => path.basename(v)],
-  ['a function', (v) => validators.validateFunction(v, 'listener'), (v) => new EventEmitter().on('x', v)],
+  ['a function', (v) => validators.validateFunction(v, 'listener'),
+    (v) => new EventEmitter().on('x', v)],
   ['an object', (v) => validators.validateObject(v, 'options'),
     (v) => timers.setTimeout(1, undefined, v)],
   ...OPTIONAL.map(([label, ours, nodes]) => [label, ours, nodes, true]),
 ];
 
-test('argument type errors are worded as Node words its own, for every kind of value', async (t) => {
+test('argument type errors are worded as Node words its own, for each kind of value', async (t) => {
   for (const [label, ours, nodes, optional] of CHECKS) {
     await t.test(label, async () => {
       const differences = [];
