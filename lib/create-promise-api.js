@@ -3,7 +3,7 @@
 // The promise API over a native module: the package applies it to its own library, the tests to
 // the library under test.
 const { validateString, validateUrl, validateStoreNames } = require('./validators');
-const { platformError } = require('./platform-error');
+const { platformError, withPlatformErrors } = require('./platform-error');
 const { uniqueCertificates, matchStoreNames } = require('./certificates');
 const { serverChoice } = require('./server-choice');
 const { internalFunctions } = require('./internal-functions');
@@ -49,23 +49,26 @@ function createPromiseApi(native) {
   async function systemCertificates(storeNames) {
     const names = validateStoreNames(storeNames, 'storeNames');
     const functions = internalFunctions(native);
-    if (names.length === 0) return uniqueCertificates(await functions.systemCertificates([]));
+    const walk = (stores) => withPlatformErrors(functions.systemCertificates(stores));
+    if (names.length === 0) return uniqueCertificates(await walk([]));
     // The walk compares names exactly; the stores' own spellings make the match case-blind.
-    const { found } = matchStoreNames(names, await functions.systemStoreNames());
+    const reported = await withPlatformErrors(functions.systemStoreNames());
+    const { found } = matchStoreNames(names, reported);
     // No list at all would mean every store.
     if (found.length === 0) return [];
-    return uniqueCertificates(await functions.systemCertificates(found));
+    return uniqueCertificates(await walk(found));
   }
 
   async function proxyConfiguration() {
-    return internalFunctions(native).proxyConfiguration();
+    return withPlatformErrors(internalFunctions(native).proxyConfiguration());
   }
 
   async function resolveProxy(url) {
     const href = validateUrl(url, 'url');
     // The bypass list reads the text as written: to curl, http://10.1.2.3./ names no address.
     const written = typeof url === 'string' ? url : href;
-    return proxyEntries(await internalFunctions(native).resolveProxy(href), written);
+    const answer = await withPlatformErrors(internalFunctions(native).resolveProxy(href));
+    return proxyEntries(answer, written);
   }
 
   function serverForUrl(rules, url) {

@@ -46,4 +46,12 @@ function platformError(text) {
   return error;
 }
 
-module.exports = { platformError };
+// The native promises reject with a plain Error where the platform left nothing to read (the
+// proxy configuration, a failed certificate walk): as a platform error of the same text.
+function withPlatformErrors(promise) {
+  return promise.catch((error) => {
+    throw error.code === undefined ? platformError(error.message) : error;
+  });
+}
+
+module.exports = { platformError, withPlatformErrors };

@@ -47,5 +47,7 @@ test('proxyConfiguration: the four fields as read, null for a text that does not
   assert.deepEqual(await api.proxyConfiguration(),
     { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', bypass: null });
   fake.setWinHttpScript({ config: null });
-  await assert.rejects(api.proxyConfiguration(), { name: 'Error', message: 'The proxy configuration could not be read' });
+  await assert.rejects(api.proxyConfiguration(), {
+    name: 'Error', message: 'The proxy configuration could not be read', code: 'ERR_PROXY_RESOLVER_PLATFORM',
+  });
 });
