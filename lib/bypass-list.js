@@ -32,15 +32,11 @@
 //   followed by a path, query or fragment) are ignored.
 
 const { domainToASCII } = require('node:url');
-const {
-  requireString,
-  matchTarget,
-  hostLength,
-  hostIs,
-  hostStartsWith,
-  hostEndsWith,
-  createListCache,
-} = require('./match-target');
+const { validateString } = require('./validators');
+const { matchTarget } = require('./match-target');
+const { hostLength, hostIs, hostStartsWith, hostEndsWith } = require('./host-comparisons');
+const { bareHostname } = require('./ip-literals');
+const { createListCache } = require('./list-cache');
 
 const SEPARATORS = /[;\s]+/;
 const SCHEME_PREFIX = /^([a-z][a-z0-9+.-]*):\/\//;
@@ -101,7 +97,7 @@ function asciiName(host) {
 // The URL parser's own spelling, so "[0:0::1]" and "[::1]" are one entry; '' if not an address.
 function canonicalIPv6(text) {
   try {
-    return new URL(`http://[${text}]/`).hostname.slice(1, -1);
+    return bareHostname(new URL(`http://[${text}]/`));
   } catch {
     return '';
   }
@@ -176,8 +172,8 @@ function entryMatches(entry, target) {
 }
 
 function matchesBypassList(list, url) {
-  requireString(list, 'list');
-  requireString(url, 'url');
+  validateString(list, 'list');
+  validateString(url, 'url');
   const target = matchTarget(url);
   const parsed = parsedList(list);
   if (parsed.loopback && isLoopback(target)) return true;

@@ -3,20 +3,10 @@
 // One deadline for a whole piece of network work: a timeout, and the caller's AbortSignal when
 // there is one. Every wait of the work goes through `race`, so that either ends the work at once
 // rather than when the wait would have settled; the work releases what it holds as it unwinds.
+const { codes: { ABORT_ERR, ERR_PROXY_RESOLVER_TIMEOUT } } = require('./errors');
 
 // Node's shape for an aborted operation.
-function abortError(signal) {
-  const error = new Error('The operation was aborted', { cause: signal.reason });
-  error.name = 'AbortError';
-  error.code = 'ABORT_ERR';
-  return error;
-}
-
-function timeoutError(milliseconds) {
-  const error = new Error(`The request through the proxy did not finish within ${milliseconds} ms`);
-  error.code = 'ERR_PROXY_RESOLVER_TIMEOUT';
-  return error;
-}
+const abortError = (signal) => new ABORT_ERR({ cause: signal.reason });
 
 // `signal` is undefined or an AbortSignal that has not fired yet.
 function startDeadline(milliseconds, signal) {
@@ -24,7 +14,7 @@ function startDeadline(milliseconds, signal) {
   const ended = new Promise((resolve, reject) => { end = reject; });
   // Only the races report the end; with no wait running it is no failure of its own.
   ended.catch(() => {});
-  const timer = setTimeout(() => end(timeoutError(milliseconds)), milliseconds);
+  const timer = setTimeout(() => end(new ERR_PROXY_RESOLVER_TIMEOUT(milliseconds)), milliseconds);
   const onAbort = () => end(abortError(signal));
   signal?.addEventListener('abort', onAbort, { once: true });
   return {

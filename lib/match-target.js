@@ -1,29 +1,10 @@
 'use strict';
 
-// What both bypass matchers need to know about a URL and their arguments: the checked string
-// arguments, the URL's host in one canonical form, and a small cache of parsed lists. A URL in
-// the common form is read in place, so a call allocates nothing.
+// The URL's host as both bypass matchers read it, in one canonical form. A URL in the common
+// form is read in place, so a call allocates nothing.
+const { parseIPv4, bareHostname } = require('./ip-literals');
 
 const DEFAULT_PORTS = { 'http:': 80, 'https:': 443, 'ws:': 80, 'wss:': 443, 'ftp:': 21 };
-
-// Lists are few per process (one per setting), so a small bound keeps a caller that builds lists
-// on the fly from growing the cache without end; the oldest entry goes first.
-const LIST_CACHE_LIMIT = 64;
-
-// As Node.js describes a value in its own ERR_INVALID_ARG_TYPE messages.
-function describe(value) {
-  if (value == null) return String(value);
-  if (typeof value === 'function') return `function ${value.name || '<anonymous>'}`;
-  if (typeof value === 'object') return `an instance of ${value.constructor?.name ?? 'Object'}`;
-  return `type ${typeof value} (${String(value).slice(0, 25)})`;
-}
-
-function requireString(value, name) {
-  if (typeof value === 'string') return;
-  const error = new TypeError(`The "${name}" argument must be of type string. Received ${describe(value)}`);
-  error.code = 'ERR_INVALID_ARG_TYPE';
-  throw error;
-}
 
 // { scheme: 'http', text, start, end, port, kind: 'name' | 'ipv4' | 'ipv6' }, as the URL parser
 // reads the URL: the host, text.slice(start, end), in lower case, IPv4 in dotted decimal, IPv6
@@ -38,14 +19,10 @@ function matchTarget(url) {
 
 function parsedTarget(url) {
   const parsed = new URL(url);
-  let host = parsed.hostname;
+  const host = bareHostname(parsed);
   let kind = 'name';
-  if (host.startsWith('[')) {
-    host = host.slice(1, -1);
-    kind = 'ipv6';
-  } else if (isDottedQuad(host)) {
-    kind = 'ipv4';
-  }
+  if (host !== parsed.hostname) kind = 'ipv6';
+  else if (parseIPv4(host) !== null) kind = 'ipv4';
   target.scheme = parsed.protocol.slice(0, -1);
   target.text = host;
   target.start = 0;
@@ -95,7 +72,7 @@ function scanSimpleURL(url) {
   // parser, which rewrites every form but the canonical one.
   const code = url.charCodeAt(lastLabel);
   const numeric = code >= 0x30 && code <= 0x39;
-  if (numeric && !isCanonicalDottedQuad(url, hostStart, hostEnd)) return null;
+  if (numeric && parseIPv4(url, hostStart, hostEnd) === null) return null;
   target.scheme = scheme.name;
   target.text = url;
   target.start = hostStart;
@@ -118,33 +95,6 @@ function specialScheme(url) {
 
 // What ends a host for these schemes: a path (either slash), a query or a fragment.
 const endsAuthority = (code) => code === 0x2f || code === 0x5c || code === 0x3f || code === 0x23;
-
-// The URL parser writes every IPv4 form as four decimal numbers, so this is all the check needs.
-function isDottedQuad(host) {
-  return /^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(host);
-}
-
-// Four numbers from 0 to 255 without leading zeros, between start and end of text.
-function isCanonicalDottedQuad(text, start, end) {
-  let parts = 0;
-  let digits = 0;
-  let value = 0;
-  for (let at = start; at <= end; at += 1) {
-    const code = at < end ? text.charCodeAt(at) : 0x2e;
-    if (code === 0x2e) {
-      if (digits === 0 || value > 255 || (digits > 1 && text.charCodeAt(at - digits) === 0x30)) return false;
-      parts += 1;
-      digits = 0;
-      value = 0;
-    } else if (code >= 0x30 && code <= 0x39 && digits < 3) {
-      value = value * 10 + code - 0x30;
-      digits += 1;
-    } else {
-      return false;
-    }
-  }
-  return parts === 4;
-}
 
 // The parser's first steps: no blanks or controls around the URL, no tab or line break in it.
 const BLANKS = /^[\x00-\x20]|[\x00-\x20]$|[\t\n\r]/;
@@ -170,35 +120,4 @@ function writtenHost(url, target) {
   return colon < 0 ? host : host.slice(0, colon);
 }
 
-// The host, compared in place.
-const hostLength = ({ start, end }) => end - start;
-const hostIs = (host, { text, start, end }) => end - start === host.length && text.startsWith(host, start);
-const hostStartsWith = (prefix, { text, start, end }) => end - start >= prefix.length && text.startsWith(prefix, start);
-const hostEndsWith = (suffix, { text, start, end }) =>
-  end - start >= suffix.length && text.startsWith(suffix, end - suffix.length);
-
-function createListCache(parse) {
-  const parsedLists = new Map();
-  return (text) => {
-    let parsed = parsedLists.get(text);
-    if (parsed === undefined) {
-      parsed = parse(text);
-      if (parsedLists.size >= LIST_CACHE_LIMIT) parsedLists.delete(parsedLists.keys().next().value);
-      parsedLists.set(text, parsed);
-    }
-    return parsed;
-  };
-}
-
-module.exports = {
-  requireString,
-  matchTarget,
-  parsedTarget,
-  writtenHost,
-  hostLength,
-  hostIs,
-  hostStartsWith,
-  hostEndsWith,
-  createListCache,
-  LIST_CACHE_LIMIT,
-};
+module.exports = { matchTarget, parsedTarget, writtenHost };

@@ -6,10 +6,11 @@
 // from source), otherwise the prebuilt one in prebuilds/<platform>-<arch>/.
 const fs = require('fs');
 const path = require('path');
+const { codes } = require('./errors');
 
 const LIBRARY_NAMES = { win32: 'ProxyResolverWin.node', linux: 'ProxyResolverLinux.node' };
 
-function candidatePaths(root, platform = process.platform, arch = process.arch) {
+function libraryPaths(root, platform = process.platform, arch = process.arch) {
   const name = LIBRARY_NAMES[platform];
   if (!name) return [];
   return [
@@ -20,18 +21,14 @@ function candidatePaths(root, platform = process.platform, arch = process.arch) 
 
 // The path of the library to load; throws an Error naming every path it looked at.
 function findLibrary(root, platform = process.platform, arch = process.arch) {
-  const candidates = candidatePaths(root, platform, arch);
+  const candidates = libraryPaths(root, platform, arch);
   if (candidates.length === 0) {
     const supported = Object.keys(LIBRARY_NAMES).join(' and ');
-    throw new Error(`proxy-resolver runs on ${supported}, not on ${platform}`);
+    throw new codes.ERR_PROXY_RESOLVER_UNSUPPORTED_PLATFORM(supported, platform);
   }
   const found = candidates.find((candidate) => fs.existsSync(candidate));
   if (found) return found;
-  throw new Error(
-    `proxy-resolver: no native library for ${platform}-${arch}; looked for ${candidates.join(' and ')}. ` +
-      'Reinstall the package, or build the library from source with ' +
-      '`node node_modules/proxy-resolver/scripts/build-from-source.js`.'
-  );
+  throw new codes.ERR_PROXY_RESOLVER_LIBRARY_NOT_FOUND(`${platform}-${arch}`, candidates);
 }
 
-module.exports = { candidatePaths, findLibrary };
+module.exports = { findLibrary };

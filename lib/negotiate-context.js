@@ -1,11 +1,13 @@
 'use strict';
 
-// A Negotiate conversation over the native context: Base64 in and out, failures as Errors of
-// negotiateToken's shape.
+// A Negotiate conversation over the native context: Base64 in and out, failures as platform
+// errors, as negotiateToken's.
 const {
-  checkTextWithoutNul, checkOptionalTextWithoutNul, checkObject, invalidArgType,
-} = require('./arguments');
-const { failureError } = require('./failures');
+  validateTextWithoutNul, validateOptionalTextWithoutNul, validateObject,
+} = require('./validators');
+const { codes } = require('./errors');
+const { platformError } = require('./platform-error');
+const { internalFunctions } = require('./internal-functions');
 
 // Standard Base64 with its padding, as a Negotiate header carries it, once its length is a
 // multiple of four. A loop of one character class: a group repeated per quartet takes stack in
@@ -14,9 +16,11 @@ const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 
 function challengeBytes(challenge) {
   if (challenge === null || challenge === undefined) return null;
-  if (typeof challenge !== 'string') throw invalidArgType('challenge', 'of type string or null', challenge);
+  if (typeof challenge !== 'string') {
+    throw new codes.ERR_INVALID_ARG_TYPE('challenge', 'of type string or null', challenge);
+  }
   if (challenge === '' || challenge.length % 4 !== 0 || !BASE64.test(challenge)) {
-    throw new Error('The challenge is not Base64: pass the token of the server\'s Negotiate header');
+    throw new codes.ERR_PROXY_RESOLVER_INVALID_CHALLENGE();
   }
   return Buffer.from(challenge, 'base64');
 }
@@ -32,7 +36,7 @@ class NegotiateContext {
   // while one runs rejects.
   async step(challenge) {
     const { error, token, done } = await this.#native.step(challengeBytes(challenge));
-    if (error !== '') throw failureError(error);
+    if (error !== '') throw platformError(error);
     return { token, done };
   }
 
@@ -43,26 +47,26 @@ class NegotiateContext {
 }
 
 // The credentials of Negotiate options as the native side takes them ('' for the signed-in user's).
-function checkCredentials(options) {
+function validateCredentials(options) {
   return {
-    username: checkOptionalTextWithoutNul('options.username', options.username),
-    password: checkOptionalTextWithoutNul('options.password', options.password),
-    domain: checkOptionalTextWithoutNul('options.domain', options.domain),
+    username: validateOptionalTextWithoutNul(options.username, 'options.username'),
+    password: validateOptionalTextWithoutNul(options.password, 'options.password'),
+    domain: validateOptionalTextWithoutNul(options.domain, 'options.domain'),
   };
 }
 
 // The options of negotiateToken and createNegotiateContext as the native side takes them.
 function negotiateDescriptor(options) {
-  checkObject('options', options);
-  return { spn: checkTextWithoutNul('options.spn', options.spn), ...checkCredentials(options) };
-}
-
-function negotiateContextFactory(additions) {
-  return function createNegotiateContext(options) {
-    return new NegotiateContext(additions().negotiateContext(negotiateDescriptor(options)));
+  validateObject(options, 'options');
+  return {
+    spn: validateTextWithoutNul(options.spn, 'options.spn'), ...validateCredentials(options),
   };
 }
 
-module.exports = {
-  negotiateContextFactory, NegotiateContext, negotiateDescriptor, checkCredentials,
-};
+// createNegotiateContext of the promise API, over `native`.
+function openNegotiateContext(native, options) {
+  const functions = internalFunctions(native);
+  return new NegotiateContext(functions.negotiateContext(negotiateDescriptor(options)));
+}
+
+module.exports = { openNegotiateContext, negotiateDescriptor, validateCredentials };

@@ -6,9 +6,12 @@
 // request then goes over TLS inside the tunnel, checked against the target's own name. One
 // deadline, the timeout or the caller's signal, bounds the whole conversation.
 const {
-  checkObject, checkUrl, checkTextWithoutNul, invalidArgType, invalidArgValue,
-} = require('./arguments');
-const { checkCredentials } = require('./negotiate-context');
+  validateObject, validateUrl, validateTextWithoutNul, validatePositiveNumber,
+  validateOptionalAbortSignal,
+} = require('./validators');
+const { codes } = require('./errors');
+const { openNegotiateContext, validateCredentials } = require('./negotiate-context');
+const { proxySpn } = require('./spn');
 const { startDeadline, abortError } = require('./deadline');
 const { connectToProxy, startTls, exchange } = require('./proxy-connection');
 
@@ -23,7 +26,7 @@ const NEGOTIATE = /^Negotiate(?:\s+([A-Za-z0-9+/]+=*))?$/i;
 
 // The Negotiate token of the named headers: a string, '' for a bare "Negotiate", or undefined
 // when no header offers Negotiate.
-function negotiateToken(response, names) {
+function offeredToken(response, names) {
   const raw = response.rawHeaders;
   for (let i = 0; i < raw.length; i += 2) {
     if (!names.includes(raw[i].toLowerCase())) continue;
@@ -39,33 +42,12 @@ const CHALLENGE_HEADERS = ['proxy-authenticate'];
 // Where a proxy may put its final token on the answer that lets the request through.
 const FINAL_TOKEN_HEADERS = ['proxy-authenticate', 'www-authenticate', 'proxy-authentication-info'];
 
-function checkProxyUrl(proxyUrl) {
-  const proxy = new URL(checkUrl('proxyUrl', proxyUrl));
+function validateProxyUrl(proxyUrl) {
+  const proxy = new URL(validateUrl(proxyUrl, 'proxyUrl'));
   if (proxy.protocol !== 'http:' && proxy.protocol !== 'https:') {
-    throw invalidArgValue('proxyUrl', 'must be an http: or https: URL');
+    throw new codes.ERR_INVALID_ARG_VALUE('proxyUrl', 'must be an http: or https: URL');
   }
   return proxy;
-}
-
-function checkTimeout(timeout = DEFAULT_TIMEOUT) {
-  if (typeof timeout !== 'number') {
-    throw invalidArgType('options.timeout', 'of type number', timeout);
-  }
-  if (!(timeout > 0 && timeout <= MAX_TIMEOUT)) {
-    const error = new RangeError('The value of "options.timeout" is out of range. '
-      + `It must be > 0 and <= ${MAX_TIMEOUT}. Received ${timeout}`);
-    error.code = 'ERR_OUT_OF_RANGE';
-    throw error;
-  }
-  return timeout;
-}
-
-// Node's own test of a signal, which takes any AbortSignal, Node 14's polyfilled ones included.
-function checkSignal(signal) {
-  if (signal !== undefined && (typeof signal !== 'object' || signal === null || !('aborted' in signal))) {
-    throw invalidArgType('options.signal', 'an instance of AbortSignal', signal);
-  }
-  return signal;
 }
 
 // The target as the request line names it to the proxy: neither its user-info, which the proxy
@@ -81,78 +63,78 @@ function answer(response, body, done, mutual) {
   return { statusCode: response.statusCode, headers: response.headers, body, done, mutual };
 }
 
-function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
-  // requestThroughNegotiateProxy(proxyUrl, targetUrl, options): the target's answer as
-  // {statusCode, headers, body, done, mutual}. A 407 the conversation cannot answer is returned
-  // as it came.
-  return async function requestThroughNegotiateProxy(proxyUrl, targetUrl, options = {}) {
-    const proxy = checkProxyUrl(proxyUrl);
-    const target = new URL(checkUrl('targetUrl', targetUrl));
-    const { method = 'GET', headers = {}, body, ca } = checkObject('options', options);
-    const credentials = checkCredentials(options);
-    const givenSpn = options.spn === undefined
-      ? undefined : checkTextWithoutNul('options.spn', options.spn);
-    const timeout = checkTimeout(options.timeout);
-    const signal = checkSignal(options.signal);
-    if (signal?.aborted) throw abortError(signal);
+// requestThroughNegotiateProxy of the promise API, over `native`: the target's answer as
+// {statusCode, headers, body, done, mutual}. A 407 the conversation cannot answer is returned
+// as it came.
+async function requestWithNegotiate(native, proxyUrl, targetUrl, options) {
+  const proxy = validateProxyUrl(proxyUrl);
+  const target = new URL(validateUrl(targetUrl, 'targetUrl'));
+  const { method = 'GET', headers = {}, body, ca } = validateObject(options, 'options');
+  const credentials = validateCredentials(options);
+  const givenSpn = options.spn === undefined
+    ? undefined : validateTextWithoutNul(options.spn, 'options.spn');
+  const { timeout = DEFAULT_TIMEOUT } = options;
+  validatePositiveNumber(timeout, 'options.timeout', MAX_TIMEOUT);
+  const signal = validateOptionalAbortSignal(options.signal, 'options.signal');
+  if (signal?.aborted) throw abortError(signal);
 
-    const deadline = startDeadline(timeout, signal);
-    const wait = deadline.race;
-    const sockets = [];
-    const open = ({ socket, ready }) => {
-      sockets.push(socket);
-      return wait(ready);
-    };
-    let context;
-    try {
-      const spn = givenSpn ?? await wait(spnForProxy(proxy));
-      context = createNegotiateContext({ spn, ...credentials });
-      const tunnelled = target.protocol === 'https:';
-      const authority = `${target.hostname}:${target.port || (tunnelled ? '443' : '80')}`;
-      const proxyLeg = tunnelled
-        ? { method: 'CONNECT', path: authority, headers: { host: authority } }
-        : { method, path: absoluteForm(target), headers: { ...headers, host: target.host }, body };
-      const socket = await open(connectToProxy(proxy, ca));
-      let step = await wait(context.step(null));
-      for (let legs = 1; ; legs += 1) {
-        const leg = await wait(exchange(socket, {
-          ...proxyLeg,
-          headers: {
-            ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token),
-          },
-        }));
-        const { response } = leg;
-        if (response.statusCode === 407) {
-          const challenge = negotiateToken(response, CHALLENGE_HEADERS);
-          if (!challenge || step.done) return answer(response, leg.body, step.done, false);
-          if (legs === MAX_LEGS) {
-            const error = new Error(`The proxy asked for more than ${MAX_LEGS} Negotiate legs`);
-            throw Object.assign(error, { code: 'ERR_PROXY_RESOLVER_TOO_MANY_LEGS' });
-          }
-          step = await wait(context.step(challenge));
-          continue;
-        }
-        // Through: a final token, when the proxy sends one, must prove the proxy.
-        let mutual = false;
-        const finalToken = response.statusCode < 300 ? negotiateToken(response, FINAL_TOKEN_HEADERS) : undefined;
-        if (finalToken && !step.done) {
-          step = await wait(context.step(finalToken));
-          mutual = step.done;
-        }
-        if (!leg.tunnel) return answer(response, leg.body, step.done, mutual);
-        const secure = await open(startTls(leg.tunnel, target, ca));
-        const final = await wait(exchange(secure, {
-          method, path: `${target.pathname}${target.search}`, headers: { ...headers, host: target.host }, body,
-        }));
-        return answer(final.response, final.body, step.done, mutual);
-      }
-    } finally {
-      deadline.clear();
-      context?.close();
-      // TLS on top first: destroying a socket under a TLS socket that wraps it crashes Node.
-      for (const socket of sockets.reverse()) socket.destroy();
-    }
+  const deadline = startDeadline(timeout, signal);
+  const wait = deadline.race;
+  const sockets = [];
+  const open = ({ socket, ready }) => {
+    sockets.push(socket);
+    return wait(ready);
   };
+  let context;
+  try {
+    const spn = givenSpn ?? await wait(proxySpn(native, proxy, {}));
+    context = openNegotiateContext(native, { spn, ...credentials });
+    const tunnelled = target.protocol === 'https:';
+    const authority = `${target.hostname}:${target.port || (tunnelled ? '443' : '80')}`;
+    const proxyLeg = tunnelled
+      ? { method: 'CONNECT', path: authority, headers: { host: authority } }
+      : { method, path: absoluteForm(target), headers: { ...headers, host: target.host }, body };
+    const socket = await open(connectToProxy(proxy, ca));
+    let step = await wait(context.step(null));
+    for (let legs = 1; ; legs += 1) {
+      const leg = await wait(exchange(socket, {
+        ...proxyLeg,
+        headers: {
+          ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token),
+        },
+      }));
+      const { response } = leg;
+      if (response.statusCode === 407) {
+        const challenge = offeredToken(response, CHALLENGE_HEADERS);
+        if (!challenge || step.done) return answer(response, leg.body, step.done, false);
+        if (legs === MAX_LEGS) throw new codes.ERR_PROXY_RESOLVER_TOO_MANY_LEGS(MAX_LEGS);
+        step = await wait(context.step(challenge));
+        continue;
+      }
+      // Through: a final token, when the proxy sends one, must prove the proxy.
+      let mutual = false;
+      const finalToken = response.statusCode < 300
+        ? offeredToken(response, FINAL_TOKEN_HEADERS) : undefined;
+      if (finalToken && !step.done) {
+        step = await wait(context.step(finalToken));
+        mutual = step.done;
+      }
+      if (!leg.tunnel) return answer(response, leg.body, step.done, mutual);
+      const secure = await open(startTls(leg.tunnel, target, ca));
+      const final = await wait(exchange(secure, {
+        method,
+        path: `${target.pathname}${target.search}`,
+        headers: { ...headers, host: target.host },
+        body,
+      }));
+      return answer(final.response, final.body, step.done, mutual);
+    }
+  } finally {
+    deadline.clear();
+    context?.close();
+    // TLS on top first: destroying a socket under a TLS socket that wraps it crashes Node.
+    for (const socket of sockets.reverse()) socket.destroy();
+  }
 }
 
-module.exports = { negotiateProxyFactory, negotiateToken };
+module.exports = { requestWithNegotiate };

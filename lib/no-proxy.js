@@ -16,34 +16,12 @@
 // - a prefix length above 32 matches nothing (curl takes it modulo 2^32: /4294967304 as /8);
 // - ports play no part: "host:80" matches nothing.
 
-const { requireString, matchTarget, writtenHost, createListCache } = require('./match-target');
+const { validateString } = require('./validators');
+const { matchTarget, writtenHost } = require('./match-target');
+const { parseIPv4 } = require('./ip-literals');
+const { createListCache } = require('./list-cache');
 
 const SEPARATORS = /[, \t]+/;
-
-// Four decimal numbers without leading zeros, as inet_pton takes them, as one number; or null.
-// A scan in place: it also reads the URL's host on every call.
-function parseIPv4(text, start = 0, end = text.length) {
-  let value = 0;
-  let part = 0;
-  let digits = 0;
-  let dots = 0;
-  for (let i = start; i <= end; i += 1) {
-    const code = i < end ? text.charCodeAt(i) : 0x2e;
-    if (code === 0x2e) {
-      if (digits === 0 || part > 255 || (digits > 1 && text.charCodeAt(i - digits) === 0x30)) return null;
-      value = value * 256 + part;
-      part = 0;
-      digits = 0;
-      dots += 1;
-    } else if (code >= 0x30 && code <= 0x39 && digits < 3) {
-      part = part * 10 + code - 0x30;
-      digits += 1;
-    } else {
-      return null;
-    }
-  }
-  return dots === 4 ? value : null;
-}
 
 // atoi, then read as unsigned: "-1" is a huge prefix that fits no address.
 function prefixBits(text) {
@@ -116,8 +94,8 @@ function nameListMatches(names, text, start, end) {
 }
 
 function matchesNoProxy(list, url) {
-  requireString(list, 'list');
-  requireString(url, 'url');
+  validateString(list, 'list');
+  validateString(url, 'url');
   const target = matchTarget(url);
   if (!list) return false;
   const parsed = parsedList(list);

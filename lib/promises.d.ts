@@ -22,6 +22,7 @@ export interface NegotiateToken {
  * "ERROR_FILE_NOT_FOUND").
  */
 export interface PlatformError extends Error {
+  code: 'ERR_PROXY_RESOLVER_PLATFORM';
   status?: number;
   statusName?: string;
 }

@@ -8,8 +8,13 @@ const http = require('node:http');
 const net = require('node:net');
 const tls = require('node:tls');
 const { Duplex } = require('node:stream');
+const { bareHostname } = require('./ip-literals');
+const { codes } = require('./errors');
 
-const bareHost = (url) => url.hostname.replace(/^\[(.*)\]$/, '$1');
+const {
+  ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT, ERR_PROXY_RESOLVER_ANSWER_OVERRUN,
+  ERR_PROXY_RESOLVER_CONNECTION_CLOSED,
+} = codes;
 
 // { socket, ready }: ready resolves once `event` has come, rejects with the socket's error.
 function opening(socket, event) {
@@ -32,7 +37,7 @@ function tlsOptions(host, ca) {
 
 // TLS for an https: proxy; the caller accepts no other scheme but http:.
 function connectToProxy(proxy, ca) {
-  const host = bareHost(proxy);
+  const host = bareHostname(proxy);
   if (proxy.protocol === 'https:') {
     const port = Number(proxy.port) || 443;
     return opening(tls.connect({ ...tlsOptions(host, ca), port }), 'secureConnect');
@@ -41,7 +46,7 @@ function connectToProxy(proxy, ca) {
 }
 
 function startTls(tunnel, target, ca) {
-  const secure = tls.connect({ ...tlsOptions(bareHost(target), ca), socket: tunnel });
+  const secure = tls.connect({ ...tlsOptions(bareHostname(target), ca), socket: tunnel });
   return opening(secure, 'secureConnect');
 }
 
@@ -55,8 +60,6 @@ function readBody(response) {
   });
 }
 
-const SURPLUS = 'The proxy sent more than its 407 answer on the connection';
-const CLOSED = 'The proxy closed the connection in the middle of its answer';
 const FRAMING = /^(?:content-length|transfer-encoding)$/i;
 
 // A CONNECT answer is handed over with the socket, its body unread. Node's parser reads the body
@@ -76,8 +79,9 @@ function readConnectBody(response, socket, head) {
     const replay = new Duplex({ read() {}, write: (chunk, encoding, callback) => callback() });
     let answer;
     // A read after the body ended would otherwise go nowhere: the parser has let go of the replay.
-    const onData = (chunk) => (answer?.complete ? fail(new Error(SURPLUS)) : replay.push(chunk));
-    const onClose = () => replay.destroy(new Error(CLOSED));
+    const onData = (chunk) =>
+      (answer?.complete ? fail(new ERR_PROXY_RESOLVER_ANSWER_OVERRUN()) : replay.push(chunk));
+    const onClose = () => replay.destroy(new ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT());
     const detach = () => {
       socket.removeListener('data', onData);
       socket.removeListener('close', onClose);
@@ -85,7 +89,8 @@ function readConnectBody(response, socket, head) {
     };
     const fail = (error) => {
       detach();
-      reject(error.code === 'HPE_CLOSED_CONNECTION' ? new Error(SURPLUS) : error);
+      const overrun = error.code === 'HPE_CLOSED_CONNECTION';
+      reject(overrun ? new ERR_PROXY_RESOLVER_ANSWER_OVERRUN() : error);
     };
     const request = http.request({ createConnection: () => replay });
     request.once('error', fail);
@@ -110,7 +115,7 @@ function readConnectBody(response, socket, head) {
 function exchange(socket, options) {
   return new Promise((resolve, reject) => {
     if (socket.destroyed) {
-      reject(new Error('The proxy closed the connection during the Negotiate conversation'));
+      reject(new ERR_PROXY_RESOLVER_CONNECTION_CLOSED());
       return;
     }
     // A socket left paused by readConnectBody flows again: the answer can only come once this

@@ -3,9 +3,9 @@
 // Watchers of the proxy settings. The native library runs one listener for the whole process and
 // hands each of its messages to one subscription per environment; this module holds that
 // subscription while the environment has an open watcher, and hands each message on to every one.
-const { checkFunction, checkOptionalObject } = require('./arguments');
-const { failureError } = require('./failures');
-const { nativeAdditions } = require('./native-additions');
+const { validateFunction, validateOptionalObject } = require('./validators');
+const { platformError } = require('./platform-error');
+const { internalFunctions } = require('./internal-functions');
 
 const CHANGED = 'changed';
 
@@ -23,8 +23,8 @@ function callReporting(callback, ...args) {
 const warn = (error) => process.emitWarning(error.message, 'ProxySettingsWatcherWarning');
 
 class WatcherGroup {
-  constructor(additions) {
-    this.additions = additions;
+  constructor(functions) {
+    this.functions = functions;
     this.open = new Map(); // watcher → its callbacks
     this.subscription = null;
   }
@@ -32,7 +32,7 @@ class WatcherGroup {
   add(watcher, callbacks) {
     if (this.subscription === null) {
       // Messages still queued for an ended subscription are not for the watchers of a later one.
-      const subscription = this.additions.subscribeToProxySettings((text) => {
+      const subscription = this.functions.subscribeToProxySettings((text) => {
         if (this.subscription === subscription) this.deliver(text);
       });
       this.subscription = subscription;
@@ -44,7 +44,7 @@ class WatcherGroup {
     if (!this.open.delete(watcher) || this.open.size > 0) return;
     const subscription = this.subscription;
     this.subscription = null;
-    this.additions.unsubscribeFromProxySettings(subscription);
+    this.functions.unsubscribeFromProxySettings(subscription);
   }
 
   deliver(text) {
@@ -52,7 +52,7 @@ class WatcherGroup {
     for (const [watcher, { onChange, onError }] of [...this.open]) {
       if (!this.open.has(watcher)) continue;
       if (text === CHANGED) callReporting(onChange);
-      else callReporting(onError, failureError(text));
+      else callReporting(onError, platformError(text));
     }
   }
 }
@@ -63,7 +63,7 @@ const groups = new WeakMap();
 function groupOf(native) {
   let group = groups.get(native);
   if (group === undefined) {
-    group = new WatcherGroup(nativeAdditions(native));
+    group = new WatcherGroup(internalFunctions(native));
     groups.set(native, group);
   }
   return group;
@@ -83,13 +83,12 @@ class ProxySettingsWatcher {
   }
 }
 
-function createWatchProxySettings(native) {
-  return function watchProxySettings(onChange, options) {
-    checkFunction('onChange', onChange);
-    const { onError = warn } = checkOptionalObject('options', options);
-    checkFunction('options.onError', onError);
-    return new ProxySettingsWatcher(groupOf(native), { onChange, onError });
-  };
+// watchProxySettings of the promise API, over `native`.
+function openWatcher(native, onChange, options) {
+  validateFunction(onChange, 'onChange');
+  const { onError = warn } = validateOptionalObject(options, 'options');
+  validateFunction(onError, 'options.onError');
+  return new ProxySettingsWatcher(groupOf(native), { onChange, onError });
 }
 
-module.exports = { createWatchProxySettings };
+module.exports = { openWatcher };

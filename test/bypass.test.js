@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { matchesBypassList } = require('../lib/bypass-list');
 const { matchesNoProxy } = require('../lib/no-proxy');
-const { LIST_CACHE_LIMIT, matchTarget, parsedTarget } = require('../lib/match-target');
+const { matchTarget, parsedTarget } = require('../lib/match-target');
+const { LIST_CACHE_LIMIT } = require('../lib/list-cache');
 
 // [bypass list, URL, bypassed]
 const WINDOWS_MEANING = [

@@ -5,9 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('./helpers/addon');
-const { nativeAdditionsKey } = require('../lib/native-additions');
+const { internalFunctionsKey, internalFunctions } = require('../lib/internal-functions');
 
-const KEY = nativeAdditionsKey(addon);
+const KEY = internalFunctionsKey(addon);
 
 test('one symbol-keyed property, fixed and not enumerable, holds a frozen object', () => {
   assert.deepEqual(Object.getOwnPropertySymbols(addon).map(String), ['Symbol(proxy-resolver.native)']);
@@ -52,4 +52,11 @@ test('the subscription entries refuse what is not a callback or a subscription n
   assert.equal(typeof subscription, 'number');
   assert.equal(unsubscribeFromProxySettings(subscription), undefined);
   assert.equal(unsubscribeFromProxySettings(subscription), undefined);
+});
+
+test('a library without the property is refused with a word to rebuild it', () => {
+  assert.throws(() => internalFunctions({ ...addon }), {
+    code: 'ERR_PROXY_RESOLVER_LIBRARY_OUTDATED',
+    message: 'This proxy-resolver library has no native additions; rebuild it',
+  });
 });

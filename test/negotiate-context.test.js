@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('./helpers/addon');
-const { createPromiseApi } = require('../lib/promise-api');
+const { createPromiseApi } = require('../lib/create-promise-api');
 
 const api = createPromiseApi(addon);
 
@@ -29,9 +29,13 @@ test('spnForProxy: localhost through the resolver, IP literals as written', asyn
 
 test('a context refuses a closed conversation and text that is not Base64', async () => {
   const context = api.createNegotiateContext({ spn: 'HTTP/localhost' });
-  await assert.rejects(context.step('%%%'), { message: /^The challenge is not Base64/ });
+  await assert.rejects(context.step('%%%'), {
+    message: /^The challenge is not Base64/, code: 'ERR_PROXY_RESOLVER_INVALID_CHALLENGE',
+  });
   context.close();
-  await assert.rejects(context.step(null), { message: 'The Negotiate context is closed' });
+  await assert.rejects(context.step(null), {
+    message: 'The Negotiate context is closed', code: 'ERR_PROXY_RESOLVER_PLATFORM',
+  });
 });
 
 test('a text holding a NUL is refused before anything is made, by each function that takes one', async () => {

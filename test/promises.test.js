@@ -6,8 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { X509Certificate } = require('node:crypto');
 const addon = require('./helpers/addon');
-const { createPromiseApi } = require('../lib/promise-api');
-const { nativeAdditions } = require('../lib/native-additions');
+const { createPromiseApi } = require('../lib/create-promise-api');
+const { internalFunctions } = require('../lib/internal-functions');
 
 const api = createPromiseApi(addon);
 const ask = (name, ...args) => new Promise((resolve) => addon[name](...args, resolve));
@@ -95,7 +95,7 @@ test('the answers agree with the nine functions', async () => {
 });
 
 test('systemCertificates matches store names without regard to case', async (t) => {
-  const reported = await nativeAdditions(addon).systemStoreNames();
+  const reported = await internalFunctions(addon).systemStoreNames();
   // Linux reports ROOT, Windows and Wine Root, CA and others.
   for (const name of new Set(reported)) {
     await t.test(name, async () => {
@@ -129,6 +129,7 @@ test('negotiateToken gives a token or an Error with the text and its status', as
     return;
   }
   assert.ok(outcome instanceof Error);
+  assert.equal(outcome.code, 'ERR_PROXY_RESOLVER_PLATFORM');
   assert.equal(outcome.message, raw.error.replace(/\n$/, ''));
   const status = /(-?\d+)\n$/.exec(raw.error);
   assert.equal(outcome.status, status ? Number(status[1]) : undefined);

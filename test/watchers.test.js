@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('./helpers/addon');
-const { createPromiseApi } = require('../lib/promise-api');
+const { createPromiseApi } = require('../lib/create-promise-api');
 const { runChild } = require('./helpers/listener');
 
 const { watchProxySettings } = createPromiseApi(addon);

@@ -1,7 +1,7 @@
 'use strict';
 
 const { X509Certificate } = require('crypto');
-const { nativeAdditions } = require('../native-additions');
+const { internalFunctions } = require('../internal-functions');
 const { matchStoreNames } = require('../certificates');
 
 // The subject on one line, as "C=US, O=Example, CN=Example Root".
@@ -16,7 +16,7 @@ function subjectOf(pem) {
 // The named stores the system does not have, matched as systemCertificates matches them.
 async function missingStores(storeNames) {
   if (storeNames.length === 0) return [];
-  const reported = await nativeAdditions(require('../..')).systemStoreNames();
+  const reported = await internalFunctions(require('../..')).systemStoreNames();
   return matchStoreNames(storeNames, reported).missing;
 }
 

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;
@@ -209,7 +209,7 @@ test('a step that cannot be queued rejects and leaves the context where it was',
 test('a worker ended while its steps wait: they finish later, release everything, touch nothing', async (t) => {
   for (const how of ['terminate', 'exit']) {
     await t.test(how, () => {
-      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-context-worker.js'), how],
+      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-worker.js'), 'contexts', how],
         { encoding: 'utf8', timeout: 20000 });
       assert.equal(run.signal, null, run.stderr);
       assert.equal(run.status, 0, run.stderr);

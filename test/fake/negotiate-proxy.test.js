@@ -5,7 +5,7 @@
 const { describe, test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { startOrigins, certificateFor } = require('../helpers/squid-proxy');
 const { startScriptedProxy, negotiateBytes } = require('../helpers/scripted-proxy');
 const { INITIALIZE } = require('../helpers/negotiate');
@@ -134,7 +134,10 @@ describe('requestThroughNegotiateProxy', () => {
       fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueTokenLength: 30 });
       await assert.rejects(through(() => ({ status: 407, close: true,
         headers: { 'proxy-authenticate': `Negotiate ${CHALLENGE.toString('base64')}` } }), state.origins.httpUrl),
-      { message: /^The proxy closed the connection during the Negotiate conversation$|socket hang up/ });
+      {
+        message: /^The proxy closed the connection during the Negotiate conversation$|socket hang up/,
+        code: /^(?:ERR_PROXY_RESOLVER_CONNECTION_CLOSED|ECONNRESET)$/,
+      });
     });
     await t.test('the first leg fails: nothing is sent', async () => {
       fake.setNegotiateScript({ acquireStatus: -2146893042 });
@@ -174,7 +177,11 @@ describe('requestThroughNegotiateProxy', () => {
     const chunked = (ending) => 'HTTP/1.1 407 Proxy Authentication Required\r\n'
       + `Proxy-Authenticate: Negotiate ${CHALLENGE.toString('base64')}\r\nTransfer-Encoding: chunked\r\n\r\n`
       + `5;name=value\r\nhello\r\n0\r\nX-Trailer: t\r\n\r\n${ending}`;
-    // [label, target, first answer, what the call gives]
+    const cutShort = 'HTTP/1.1 407 Proxy Authentication Required\r\n'
+      + `Proxy-Authenticate: Negotiate ${CHALLENGE.toString('base64')}\r\nContent-Length: 10\r\n\r\n`;
+    const OVERRUN = 'ERR_PROXY_RESOLVER_ANSWER_OVERRUN';
+    const CUT_SHORT = 'ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT';
+    // [label, target, first answer, what the call gives: a status, or the error's code and text]
     const CASES = [
       ['plain, chunks longer than a read', state.origins.httpUrl,
         { status: 407, headers: CHALLENGE_HEADER, chunks: ['x'.repeat(70000), 'y'.repeat(50000)] }, 200],
@@ -182,17 +189,21 @@ describe('requestThroughNegotiateProxy', () => {
         { status: 407, headers: CHALLENGE_HEADER, chunks: ['x'.repeat(70000), 'y'.repeat(50000)] }, 200],
       ['CONNECT, an extension and a trailer', state.origins.httpsUrl, { raw: chunked('') }, 200],
       ['CONNECT, a byte past the chunked body', state.origins.httpsUrl, { raw: chunked('H') },
-        /^The proxy sent more than its 407 answer on the connection$/],
+        { code: OVERRUN, message: /^The proxy sent more than its 407 answer on the connection$/ }],
       ['CONNECT, a byte past the length', state.origins.httpsUrl,
         { status: 407, headers: { ...CHALLENGE_HEADER, 'content-length': 2 }, body: 'abc' },
-        /^The proxy sent more than its 407 answer on the connection$/],
+        { code: OVERRUN, message: /^The proxy sent more than its 407 answer on the connection$/ }],
+      ['CONNECT, the proxy closes before the length', state.origins.httpsUrl,
+        { raw: `${cutShort}abc`, close: true },
+        { code: CUT_SHORT, message: /^The proxy closed the connection in the middle of its answer$/ }],
     ];
     for (const [label, targetUrl, first, outcome] of CASES) {
       await t.test(label, async () => {
         fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueStatus: 0 });
         const { result, error, requests } = await attempt(firstThen(first, onward), targetUrl);
-        if (outcome instanceof RegExp) {
-          assert.match(error?.message ?? 'resolved', outcome);
+        if (typeof outcome === 'object') {
+          assert.match(error?.message ?? 'resolved', outcome.message);
+          assert.equal(error.code, outcome.code);
           return;
         }
         assert.ifError(error);

@@ -173,7 +173,7 @@ test('a worker ended while its requests wait: they finish later without touching
   for (const how of ['terminate', 'exit']) {
     await t.test(how, () => {
       // The bound only catches a hang; a crash shows as a signal or a non-zero status.
-      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-worker.js'), how],
+      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-worker.js'), 'tokens', how],
         { encoding: 'utf8', timeout: 10000 });
       assert.equal(run.signal, null, run.stderr);
       assert.equal(run.status, 0, run.stderr);

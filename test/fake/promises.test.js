@@ -6,8 +6,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
-const { nativeAdditions } = require('../../lib/native-additions');
+const { createPromiseApi } = require('../../lib/create-promise-api');
+const { internalFunctions } = require('../../lib/internal-functions');
 const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');
 
 const fake = addon.FakePlatform;
@@ -125,6 +125,7 @@ test('negotiateToken: the token, or an Error of the failure text and its status'
       fake.setNegotiateScript(script);
       const error = await api.negotiateToken({ spn: 'HTTP/proxy.example.com' }).then(() => assert.fail('resolved'), (e) => e);
       assert.ok(error instanceof Error);
+      assert.equal(error.code, 'ERR_PROXY_RESOLVER_PLATFORM');
       assert.equal(error.message, message);
       assert.equal(error.status, status);
       assert.equal('status' in error, status !== undefined);
@@ -198,7 +199,7 @@ test('systemCertificates matches store names without regard to case, as Windows 
 
 test('the store names the system reports, location by location, no store opened', async () => {
   scriptMixedCaseStores();
-  assert.deepEqual(await nativeAdditions(addon).systemStoreNames(), ['Root', 'CA', 'ROOT', 'My']);
+  assert.deepEqual(await internalFunctions(addon).systemStoreNames(), ['Root', 'CA', 'ROOT', 'My']);
   assert.deepEqual(fake.takeCertificateCalls().filter((call) => call.startsWith('OpenSystemStore')), []);
 });
 
@@ -225,11 +226,11 @@ test('systemCertificates walks off the JavaScript thread: timers run while the w
 });
 
 test('the raw addition refuses what the promise API would have refused', async () => {
-  const additions = nativeAdditions(addon);
-  assert.ok(Object.isFrozen(additions));
-  assert.throws(() => additions.systemCertificates('ROOT'), { name: 'TypeError', message: 'Expected an array of store names' });
+  const functions = internalFunctions(addon);
+  assert.ok(Object.isFrozen(functions));
+  assert.throws(() => functions.systemCertificates('ROOT'), { name: 'TypeError', message: 'Expected an array of store names' });
   scriptStores();
   // A bad element starts no walk.
-  assert.throws(() => additions.systemCertificates(['ROOT', 1]), { name: 'TypeError' });
+  assert.throws(() => functions.systemCertificates(['ROOT', 1]), { name: 'TypeError' });
   assert.deepEqual(fake.takeCertificateCalls(), []);
 });

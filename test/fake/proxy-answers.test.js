@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 
 const fake = addon.FakePlatform;
@@ -47,5 +47,7 @@ test('proxyConfiguration: the four fields as read, null for a text that does not
   assert.deepEqual(await api.proxyConfiguration(),
     { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', bypass: null });
   fake.setWinHttpScript({ config: null });
-  await assert.rejects(api.proxyConfiguration(), { name: 'Error', message: 'The proxy configuration could not be read' });
+  await assert.rejects(api.proxyConfiguration(), {
+    name: 'Error', message: 'The proxy configuration could not be read', code: 'ERR_PROXY_RESOLVER_PLATFORM',
+  });
 });

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { NOTHING_OPEN, assertNothingOpen } = require('../helpers/fake-platform');
 const { recorder, settle, runChild } = require('../helpers/listener');
 

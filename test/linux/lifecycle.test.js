@@ -11,6 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { spawnStarted } = require('../helpers/spawn');
+const { namespaceSkipReason } = require('../helpers/network-namespace');
 
 const FIXTURE = path.join(__dirname, '..', 'fixtures', 'lifecycle-child.js');
 const DUPLICATE = 'Duplicate Call. Updating callback to the new version';
@@ -143,14 +144,6 @@ test('an exit with Kerberos requests running leaves the terminal as it found it'
   }
   assert.deepEqual(kerberos(finalizedLibraries(dir)), []);
 });
-
-// unshare(1) makes the namespace: needs root (CI runs as root).
-function namespaceSkipReason() {
-  if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
-  const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
-  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
-  return false;
-}
 
 test('a worker that starts the listener again and ends leaves it reporting to the first start', {
   skip: namespaceSkipReason(),

@@ -3,18 +3,10 @@
 // The Linux library's listener: address changes through netlink, and what 1,000 runs leave.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const addon = require('../helpers/addon');
 const { settle, runChild } = require('../helpers/listener');
-
-// A child in a network namespace of its own, made by unshare(1): needs root (CI runs as root).
-function namespaceSkipReason() {
-  if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
-  const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
-  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
-  return false;
-}
+const { namespaceSkipReason } = require('../helpers/network-namespace');
 
 test('an address added inside the namespace yields "changed"', { skip: namespaceSkipReason() }, async () => {
   const run = await runChild('address-change', { command: 'unshare', prefixArgs: ['-n', process.execPath] });

@@ -58,7 +58,7 @@ test('require: the nine, the promise API, and the library files the exports map 
     const verdict = (request) => { try { require.resolve(request); return 'exported'; } catch (e) { return e.code === 'MODULE_NOT_FOUND' ? 'exported' : e.code; } };
     console.log(JSON.stringify({
       prebuilt: verdict('proxy-resolver/prebuilds/win32-x64/ProxyResolverWin.node'),
-      internal: verdict('proxy-resolver/lib/promise-api.js'),
+      internal: verdict('proxy-resolver/lib/create-promise-api.js'),
       keys: Object.keys(require('proxy-resolver')),
       promises: Object.keys(require('proxy-resolver/promises')),
       version: require('proxy-resolver/package.json').version,
@@ -90,7 +90,7 @@ test('the npm package carries every file the exports map and the tool name', () 
   const named = Object.values(exports).flatMap((target) =>
     (typeof target === 'string' ? [] : Object.values(target).flatMap((condition) => Object.values(condition))));
   const cliParts = require('fs').readdirSync(path.join(root, 'lib', 'cli')).map((file) => `lib/cli/${file}`);
-  for (const file of [...named.map((target) => target.replace(/^\.\//, '')), ...Object.values(bin), 'lib/promise-api.js', ...cliParts]) {
+  for (const file of [...named.map((target) => target.replace(/^\.\//, '')), ...Object.values(bin), 'lib/create-promise-api.js', ...cliParts]) {
     assert.ok(packed.has(file), `${file} is not in the package`);
   }
 });

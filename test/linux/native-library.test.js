@@ -43,7 +43,10 @@ test('without its own library the loader names every place it looked', (t) => {
     assert.ok(error.message.includes(path.join(dir, LINUX_BUILD)), error.message);
     assert.ok(error.message.includes(path.join(dir, LINUX_PREBUILT)), error.message);
     assert.match(error.message, /linux-x64/);
+    assert.equal(error.code, 'ERR_PROXY_RESOLVER_LIBRARY_NOT_FOUND');
     return true;
   });
-  assert.throws(() => findLibrary(dir, 'darwin', 'arm64'), /runs on win32 and linux, not on darwin/);
+  assert.throws(() => findLibrary(dir, 'darwin', 'arm64'), {
+    message: /runs on win32 and linux, not on darwin/, code: 'ERR_PROXY_RESOLVER_UNSUPPORTED_PLATFORM',
+  });
 });

@@ -21,6 +21,7 @@ const noSquid = missingSquid().length ? `squid is not installed (${missingSquid(
 // SEC_E_LOGON_DENIED and SEC_E_NO_CREDENTIALS (no such service in the realm), as the package reports them.
 const LOGON_DENIED = 0x8009030C | 0;
 const NO_CREDENTIALS = 0x8009030E | 0;
+const PLATFORM = 'ERR_PROXY_RESOLVER_PLATFORM';
 
 // Asynchronous, as squid's origins answer from this process. Resolves with the parsed answer
 // and the child's whole output, which the tests search for the password. The child ends by
@@ -82,14 +83,20 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
   test('a wrong password and an unknown service fail with the package\'s errors', async () => {
     const wrongPassword = await through(state.origins.httpUrl,
       { username: state.realm.user, password: 'not the password' }, { KRB5CCNAME: state.emptyCache });
-    assert.deepEqual(wrongPassword.answer,
-      { error: `Error acquiring security credentials handle ${LOGON_DENIED}`, status: LOGON_DENIED });
+    assert.deepEqual(wrongPassword.answer, {
+      error: `Error acquiring security credentials handle ${LOGON_DENIED}`,
+      status: LOGON_DENIED,
+      code: PLATFORM,
+    });
     assert.ok(!wrongPassword.output.includes('not the password'));
 
     state.realm.kinit();
     const unknownService = await through(state.origins.httpUrl, { spn: 'HTTP/unknown.localhost' });
-    assert.deepEqual(unknownService.answer,
-      { error: `Error initializing security context ${NO_CREDENTIALS}`, status: NO_CREDENTIALS });
+    assert.deepEqual(unknownService.answer, {
+      error: `Error initializing security context ${NO_CREDENTIALS}`,
+      status: NO_CREDENTIALS,
+      code: PLATFORM,
+    });
     for (const line of state.proxy.accessLog().concat(state.proxy.cacheLog().split('\n'))) {
       assert.ok(!line.includes(state.realm.password) && !line.includes('not the password'), line);
     }

@@ -3,16 +3,8 @@
 // Watchers on the Linux library hear address changes made in a network namespace of their own.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
 const { runChild } = require('../helpers/listener');
-
-// unshare(1) makes the namespace: needs root (CI runs as root).
-function namespaceSkipReason() {
-  if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
-  const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
-  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
-  return false;
-}
+const { namespaceSkipReason } = require('../helpers/network-namespace');
 
 const inNamespace = { command: 'unshare', prefixArgs: ['-n', process.execPath], fixture: 'watchers-child.js', args: ['address'], ms: 20000 };
 

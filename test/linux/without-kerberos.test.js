@@ -68,7 +68,7 @@ test('without libgssapi_krb5 the library loads and only Negotiate reports the mi
 
 test('without libgssapi_krb5 the promise API names the library and the packages that give it', { skip: skipReason() }, (t) => {
   const script = `
-    const { createPromiseApi } = require(${JSON.stringify(path.join(root, 'lib', 'promise-api.js'))});
+    const { createPromiseApi } = require(${JSON.stringify(path.join(root, 'lib', 'create-promise-api.js'))});
     createPromiseApi(require(process.argv[1])).negotiateToken({ spn: 'HTTP/proxy.example' }).then(
       () => console.log('null'),
       ({ message, status, statusName }) => console.log(JSON.stringify({ message, status, statusName })));`;

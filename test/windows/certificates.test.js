@@ -8,8 +8,8 @@ const { X509Certificate, createHash } = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const { windowsOnly, setRegValue, deleteRegKey } = require('../helpers/windows-registry');
-const { createPromiseApi } = require('../../lib/promise-api');
-const { nativeAdditions } = require('../../lib/native-additions');
+const { createPromiseApi } = require('../../lib/create-promise-api');
+const { internalFunctions } = require('../../lib/internal-functions');
 
 const fixtures = path.join(__dirname, '..', 'fixtures', 'certificates');
 const fixture = (name) => new X509Certificate(fs.readFileSync(path.join(fixtures, name)));
@@ -83,7 +83,7 @@ describe('SystemRootCA over the system stores', { skip: windowsOnly }, () => {
     assert.equal(count(roots, root), 1);
     assert.deepEqual(await api.systemCertificates(['rOOT']), roots);
     assert.deepEqual(await api.systemCertificates(['root', 'no such store']), roots);
-    const names = await nativeAdditions(addon).systemStoreNames();
+    const names = await internalFunctions(addon).systemStoreNames();
     assert.ok(names.includes('Root') && names.includes('CA'), names.join(', '));
   });
 

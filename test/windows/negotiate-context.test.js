@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const ntlm = require('../helpers/ntlm');
 const { windowsOnly } = require('../helpers/windows-registry');
 const { startScriptedProxy, negotiateBytes } = require('../helpers/scripted-proxy');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 
 // Short passwords: Wine's NTLM fails on long ones.
 const USER = 'alice';

@@ -5,7 +5,7 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/promise-api');
+const { createPromiseApi } = require('../../lib/create-promise-api');
 const { startPacServer } = require('../helpers/pac-server');
 const { underWine, windowsOnly, CONNECTIONS, ProxyFlags, preserveRegValue, writeConnectionSettings } =
   require('../helpers/windows-registry');

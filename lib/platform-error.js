@@ -1,11 +1,12 @@
 'use strict';
 
-// The native functions report a failed operation inside a text, such as
+// A platform failure. The native functions report a failed operation inside a text, such as
 // "Error initializing security context -2146893053\n", "Error in RegOpenKeyEx 2" or, from the
-// watchers, "Error in RegOpenKeyEx2". The promise API rejects with an Error of that text, without
-// its trailing line feed, with the status the text ends in as a number, and with the status's
-// symbolic name when it is a known one.
+// watchers, "Error in RegOpenKeyEx2". The promise API rejects with an Error of code
+// ERR_PROXY_RESOLVER_PLATFORM, of that text without its trailing line feed, with the status the
+// text ends in as a number, and with the status's symbolic name when it is a known one.
 const fs = require('fs');
+const { codes: { ERR_PROXY_RESOLVER_PLATFORM } } = require('./errors');
 const { describeStatus } = require('./status-names');
 
 // The watchers' texts whose status follows the words without a space; elsewhere a number that
@@ -26,7 +27,7 @@ function kerberosMissing() {
   }
 }
 
-function failureError(text) {
+function platformError(text) {
   let message = text.replace(/\n$/, '');
   const digits = GLUED.exec(message) ?? /\s(-?\d+)$/.exec(message);
   const status = digits ? Number(digits[1]) : undefined;
@@ -36,7 +37,7 @@ function failureError(text) {
     message += ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
       "Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it";
   }
-  const error = new Error(message);
+  const error = new ERR_PROXY_RESOLVER_PLATFORM(message);
   if (status !== undefined) {
     error.status = status;
     const known = describeStatus(status);
@@ -45,4 +46,12 @@ function failureError(text) {
   return error;
 }
 
-module.exports = { failureError };
+// The native promises reject with a plain Error where the platform left nothing to read (the
+// proxy configuration, a failed certificate walk): as a platform error of the same text.
+function withPlatformErrors(promise) {
+  return promise.catch((error) => {
+    throw error.code === undefined ? platformError(error.message) : error;
+  });
+}
+
+module.exports = { platformError, withPlatformErrors };
