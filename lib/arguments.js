@@ -19,7 +19,9 @@ function describeReceived(value) {
 function invalidArgType(name, expected, value) {
   // Node's wording: a dotted name is a property of an argument.
   const kind = name.includes('.') ? 'property' : 'argument';
-  const error = new TypeError(`The "${name}" ${kind} must be ${expected}. ${describeReceived(value)}`);
+  const error = new TypeError(
+    `The "${name}" ${kind} must be ${expected}. ${describeReceived(value)}`,
+  );
   error.code = 'ERR_INVALID_ARG_TYPE';
   return error;
 }
@@ -75,7 +77,8 @@ function checkOptionalObject(name, value) {
 // a lone surrogate, which the parser percent-encodes).
 function checkUrl(name, value) {
   if (value instanceof URL) return value.href;
-  if (typeof value !== 'string') throw invalidArgType(name, 'of type string or an instance of URL', value);
+  if (typeof value !== 'string')
+    throw invalidArgType(name, 'of type string or an instance of URL', value);
   return new URL(value).href; // throws Node's own ERR_INVALID_URL for a text that is not one
 }
 
@@ -93,6 +96,15 @@ function checkStoreNames(name, value) {
 }
 
 module.exports = {
-  checkString, checkOptionalString, checkObject, checkOptionalObject, checkFunction, checkUrl, checkStoreNames,
-  checkTextWithoutNul, checkOptionalTextWithoutNul, invalidArgType, invalidArgValue,
+  checkString,
+  checkOptionalString,
+  checkObject,
+  checkOptionalObject,
+  checkFunction,
+  checkUrl,
+  checkStoreNames,
+  checkTextWithoutNul,
+  checkOptionalTextWithoutNul,
+  invalidArgType,
+  invalidArgValue,
 };

@@ -21,7 +21,9 @@ function timeoutError(milliseconds) {
 // `signal` is undefined or an AbortSignal that has not fired yet.
 function startDeadline(milliseconds, signal) {
   let end;
-  const ended = new Promise((resolve, reject) => { end = reject; });
+  const ended = new Promise((resolve, reject) => {
+    end = reject;
+  });
   // Only the races report the end; with no wait running it is no failure of its own.
   ended.catch(() => {});
   const timer = setTimeout(() => end(timeoutError(milliseconds)), milliseconds);

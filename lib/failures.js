@@ -33,7 +33,8 @@ function failureError(text) {
   const missingKerberos =
     status === SEC_E_SECPKG_NOT_FOUND && message.startsWith(ACQUIRE_PREFIX) && kerberosMissing();
   if (missingKerberos) {
-    message += ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
+    message +=
+      ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
       "Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it";
   }
   const error = new Error(message);

@@ -20,7 +20,9 @@ function describe(value) {
 
 function requireString(value, name) {
   if (typeof value === 'string') return;
-  const error = new TypeError(`The "${name}" argument must be of type string. Received ${describe(value)}`);
+  const error = new TypeError(
+    `The "${name}" argument must be of type string. Received ${describe(value)}`,
+  );
   error.code = 'ERR_INVALID_ARG_TYPE';
   throw error;
 }
@@ -50,7 +52,7 @@ function parsedTarget(url) {
   target.text = host;
   target.start = 0;
   target.end = host.length;
-  target.port = parsed.port ? Number(parsed.port) : DEFAULT_PORTS[parsed.protocol] ?? 0;
+  target.port = parsed.port ? Number(parsed.port) : (DEFAULT_PORTS[parsed.protocol] ?? 0);
   target.kind = kind;
   return target;
 }
@@ -84,7 +86,11 @@ function scanSimpleURL(url) {
   if (url.charCodeAt(at) === 0x3a) {
     const digitsStart = at + 1;
     let written = 0;
-    for (at += 1; at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39; at += 1) {
+    for (
+      at += 1;
+      at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39;
+      at += 1
+    ) {
       written = written * 10 + url.charCodeAt(at) - 0x30;
       if (written > 65535) return null;
     }
@@ -132,7 +138,8 @@ function isCanonicalDottedQuad(text, start, end) {
   for (let at = start; at <= end; at += 1) {
     const code = at < end ? text.charCodeAt(at) : 0x2e;
     if (code === 0x2e) {
-      if (digits === 0 || value > 255 || (digits > 1 && text.charCodeAt(at - digits) === 0x30)) return false;
+      if (digits === 0 || value > 255 || (digits > 1 && text.charCodeAt(at - digits) === 0x30))
+        return false;
       parts += 1;
       digits = 0;
       value = 0;
@@ -172,8 +179,10 @@ function writtenHost(url, target) {
 
 // The host, compared in place.
 const hostLength = ({ start, end }) => end - start;
-const hostIs = (host, { text, start, end }) => end - start === host.length && text.startsWith(host, start);
-const hostStartsWith = (prefix, { text, start, end }) => end - start >= prefix.length && text.startsWith(prefix, start);
+const hostIs = (host, { text, start, end }) =>
+  end - start === host.length && text.startsWith(host, start);
+const hostStartsWith = (prefix, { text, start, end }) =>
+  end - start >= prefix.length && text.startsWith(prefix, start);
 const hostEndsWith = (suffix, { text, start, end }) =>
   end - start >= suffix.length && text.startsWith(suffix, end - suffix.length);
 

@@ -10,7 +10,8 @@ function nativeAdditionsKey(native) {
 
 function nativeAdditions(native) {
   const key = nativeAdditionsKey(native);
-  if (key === undefined) throw new Error('This proxy-resolver library has no native additions; rebuild it');
+  if (key === undefined)
+    throw new Error('This proxy-resolver library has no native additions; rebuild it');
   return native[key];
 }
 

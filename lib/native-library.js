@@ -30,7 +30,7 @@ function findLibrary(root, platform = process.platform, arch = process.arch) {
   throw new Error(
     `proxy-resolver: no native library for ${platform}-${arch}; looked for ${candidates.join(' and ')}. ` +
       'Reinstall the package, or build the library from source with ' +
-      '`node node_modules/proxy-resolver/scripts/build-from-source.js`.'
+      '`node node_modules/proxy-resolver/scripts/build-from-source.js`.',
   );
 }
 

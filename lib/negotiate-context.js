@@ -3,7 +3,10 @@
 // A Negotiate conversation over the native context: Base64 in and out, failures as Errors of
 // negotiateToken's shape.
 const {
-  checkTextWithoutNul, checkOptionalTextWithoutNul, checkObject, invalidArgType,
+  checkTextWithoutNul,
+  checkOptionalTextWithoutNul,
+  checkObject,
+  invalidArgType,
 } = require('./arguments');
 const { failureError } = require('./failures');
 
@@ -14,9 +17,10 @@ const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 
 function challengeBytes(challenge) {
   if (challenge === null || challenge === undefined) return null;
-  if (typeof challenge !== 'string') throw invalidArgType('challenge', 'of type string or null', challenge);
+  if (typeof challenge !== 'string')
+    throw invalidArgType('challenge', 'of type string or null', challenge);
   if (challenge === '' || challenge.length % 4 !== 0 || !BASE64.test(challenge)) {
-    throw new Error('The challenge is not Base64: pass the token of the server\'s Negotiate header');
+    throw new Error("The challenge is not Base64: pass the token of the server's Negotiate header");
   }
   return Buffer.from(challenge, 'base64');
 }
@@ -64,5 +68,8 @@ function negotiateContextFactory(additions) {
 }
 
 module.exports = {
-  negotiateContextFactory, NegotiateContext, negotiateDescriptor, checkCredentials,
+  negotiateContextFactory,
+  NegotiateContext,
+  negotiateDescriptor,
+  checkCredentials,
 };

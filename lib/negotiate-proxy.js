@@ -6,7 +6,11 @@
 // request then goes over TLS inside the tunnel, checked against the target's own name. One
 // deadline, the timeout or the caller's signal, bounds the whole conversation.
 const {
-  checkObject, checkUrl, checkTextWithoutNul, invalidArgType, invalidArgValue,
+  checkObject,
+  checkUrl,
+  checkTextWithoutNul,
+  invalidArgType,
+  invalidArgValue,
 } = require('./arguments');
 const { checkCredentials } = require('./negotiate-context');
 const { startDeadline, abortError } = require('./deadline');
@@ -52,8 +56,10 @@ function checkTimeout(timeout = DEFAULT_TIMEOUT) {
     throw invalidArgType('options.timeout', 'of type number', timeout);
   }
   if (!(timeout > 0 && timeout <= MAX_TIMEOUT)) {
-    const error = new RangeError('The value of "options.timeout" is out of range. '
-      + `It must be > 0 and <= ${MAX_TIMEOUT}. Received ${timeout}`);
+    const error = new RangeError(
+      'The value of "options.timeout" is out of range. ' +
+        `It must be > 0 and <= ${MAX_TIMEOUT}. Received ${timeout}`,
+    );
     error.code = 'ERR_OUT_OF_RANGE';
     throw error;
   }
@@ -62,7 +68,10 @@ function checkTimeout(timeout = DEFAULT_TIMEOUT) {
 
 // Node's own test of a signal, which takes any AbortSignal, Node 14's polyfilled ones included.
 function checkSignal(signal) {
-  if (signal !== undefined && (typeof signal !== 'object' || signal === null || !('aborted' in signal))) {
+  if (
+    signal !== undefined &&
+    (typeof signal !== 'object' || signal === null || !('aborted' in signal))
+  ) {
     throw invalidArgType('options.signal', 'an instance of AbortSignal', signal);
   }
   return signal;
@@ -75,7 +84,8 @@ function absoluteForm({ protocol, host, pathname, search }) {
 }
 
 // The header of a leg; none when the package has nothing (more) to send.
-const proxyAuthorization = (token) => (token ? { 'proxy-authorization': `Negotiate ${token}` } : {});
+const proxyAuthorization = (token) =>
+  token ? { 'proxy-authorization': `Negotiate ${token}` } : {};
 
 function answer(response, body, done, mutual) {
   return { statusCode: response.statusCode, headers: response.headers, body, done, mutual };
@@ -90,8 +100,8 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
     const target = new URL(checkUrl('targetUrl', targetUrl));
     const { method = 'GET', headers = {}, body, ca } = checkObject('options', options);
     const credentials = checkCredentials(options);
-    const givenSpn = options.spn === undefined
-      ? undefined : checkTextWithoutNul('options.spn', options.spn);
+    const givenSpn =
+      options.spn === undefined ? undefined : checkTextWithoutNul('options.spn', options.spn);
     const timeout = checkTimeout(options.timeout);
     const signal = checkSignal(options.signal);
     if (signal?.aborted) throw abortError(signal);
@@ -105,7 +115,7 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
     };
     let context;
     try {
-      const spn = givenSpn ?? await wait(spnForProxy(proxy));
+      const spn = givenSpn ?? (await wait(spnForProxy(proxy)));
       context = createNegotiateContext({ spn, ...credentials });
       const tunnelled = target.protocol === 'https:';
       const authority = `${target.hostname}:${target.port || (tunnelled ? '443' : '80')}`;
@@ -115,12 +125,16 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
       const socket = await open(connectToProxy(proxy, ca));
       let step = await wait(context.step(null));
       for (let legs = 1; ; legs += 1) {
-        const leg = await wait(exchange(socket, {
-          ...proxyLeg,
-          headers: {
-            ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token),
-          },
-        }));
+        const leg = await wait(
+          exchange(socket, {
+            ...proxyLeg,
+            headers: {
+              ...proxyLeg.headers,
+              connection: 'keep-alive',
+              ...proxyAuthorization(step.token),
+            },
+          }),
+        );
         const { response } = leg;
         if (response.statusCode === 407) {
           const challenge = negotiateToken(response, CHALLENGE_HEADERS);
@@ -134,16 +148,22 @@ function negotiateProxyFactory(createNegotiateContext, spnForProxy) {
         }
         // Through: a final token, when the proxy sends one, must prove the proxy.
         let mutual = false;
-        const finalToken = response.statusCode < 300 ? negotiateToken(response, FINAL_TOKEN_HEADERS) : undefined;
+        const finalToken =
+          response.statusCode < 300 ? negotiateToken(response, FINAL_TOKEN_HEADERS) : undefined;
         if (finalToken && !step.done) {
           step = await wait(context.step(finalToken));
           mutual = step.done;
         }
         if (!leg.tunnel) return answer(response, leg.body, step.done, mutual);
         const secure = await open(startTls(leg.tunnel, target, ca));
-        const final = await wait(exchange(secure, {
-          method, path: `${target.pathname}${target.search}`, headers: { ...headers, host: target.host }, body,
-        }));
+        const final = await wait(
+          exchange(secure, {
+            method,
+            path: `${target.pathname}${target.search}`,
+            headers: { ...headers, host: target.host },
+            body,
+          }),
+        );
         return answer(final.response, final.body, step.done, mutual);
       }
     } finally {

@@ -30,7 +30,8 @@ function parseIPv4(text, start = 0, end = text.length) {
   for (let i = start; i <= end; i += 1) {
     const code = i < end ? text.charCodeAt(i) : 0x2e;
     if (code === 0x2e) {
-      if (digits === 0 || part > 255 || (digits > 1 && text.charCodeAt(i - digits) === 0x30)) return null;
+      if (digits === 0 || part > 255 || (digits > 1 && text.charCodeAt(i - digits) === 0x30))
+        return null;
       value = value * 256 + part;
       part = 0;
       digits = 0;

@@ -80,9 +80,20 @@ function createPromiseApi(native) {
   const requestThroughNegotiateProxy = negotiateProxyFactory(createNegotiateContext, spnForProxy);
 
   return {
-    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
-    proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
-    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy,
+    proxyForUrl,
+    localhostProxied,
+    pacStatus,
+    osLocale,
+    negotiateToken,
+    systemCertificates,
+    serverForUrl,
+    proxyConfiguration,
+    resolveProxy,
+    matchesBypassList,
+    matchesNoProxy,
+    createNegotiateContext,
+    spnForProxy,
+    requestThroughNegotiateProxy,
     watchProxySettings: createWatchProxySettings(native),
   };
 }

@@ -46,7 +46,13 @@ export interface ProxyConfiguration {
 }
 
 /** One way to reach a URL, as proxy scripts write it. */
-export type ProxyEntry = 'DIRECT' | `PROXY ${string}` | `HTTPS ${string}` | `SOCKS ${string}` | `SOCKS4 ${string}` | `SOCKS5 ${string}`;
+export type ProxyEntry =
+  | 'DIRECT'
+  | `PROXY ${string}`
+  | `HTTPS ${string}`
+  | `SOCKS ${string}`
+  | `SOCKS4 ${string}`
+  | `SOCKS5 ${string}`;
 
 export interface WatchOptions {
   /**
@@ -145,7 +151,10 @@ export function resolveProxy(url: string | URL): Promise<ProxyEntry[]>;
  * Calls onChange after each change of the proxy settings or the network addresses until the
  * handle is closed. Throws on bad arguments.
  */
-export function watchProxySettings(onChange: () => void, options?: WatchOptions): ProxySettingsWatcher;
+export function watchProxySettings(
+  onChange: () => void,
+  options?: WatchOptions,
+): ProxySettingsWatcher;
 /** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
 export function serverForUrl(rules: string, url: string | URL): ServerForUrl;
 /** Whether a Windows bypass list (ProxyOverride) sends the URL direct. Throws on bad arguments. */

@@ -128,8 +128,10 @@ function exchange(socket, options) {
       readConnectBody(response, tunnel, head).then((body) => resolve({ response, body }), reject);
     });
     request.once('response', (response) => {
-      Promise.all([readBody(response), closed])
-        .then(([body]) => resolve({ response, body }), reject);
+      Promise.all([readBody(response), closed]).then(
+        ([body]) => resolve({ response, body }),
+        reject,
+      );
     });
     request.end(options.body);
   });

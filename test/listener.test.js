@@ -52,7 +52,9 @@ test('start and stop in any order return undefined and never report an error', a
 
 test('the callback runs with this undefined', async () => {
   let receiver = null;
-  start(function first() { receiver = this; });
+  start(function first() {
+    receiver = this;
+  });
   start(() => {});
   await settle();
   assert.equal(receiver, undefined);

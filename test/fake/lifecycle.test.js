@@ -11,7 +11,10 @@ const DUPLICATE = 'Duplicate Call. Updating callback to the new version';
 
 test('a worker that starts the listener again and ends leaves it reporting to the first start', () => {
   // The bound is generous, only against a hang.
-  const run = spawnSync(process.execPath, [FIXTURE, 'listener-across-environments', 'fake'], { encoding: 'utf8', timeout: 60000 });
+  const run = spawnSync(process.execPath, [FIXTURE, 'listener-across-environments', 'fake'], {
+    encoding: 'utf8',
+    timeout: 60000,
+  });
   assert.equal(run.status, 0, run.stderr);
   assert.deepEqual(JSON.parse(run.stdout), { f: [DUPLICATE, 'changed'], g: [], h: [] });
 });

@@ -57,13 +57,18 @@ test('failures of the listener reach every watcher as an Error, and the watchers
   const CASES = [
     [() => fake.scriptCall('RegOpenKeyEx', 2, 0), 'Error in RegOpenKeyEx2'],
     [() => fake.scriptCall('RegNotifyChangeKeyValue', 87, 0), 'Error in RegNotifyChangeKeyValue87'],
-    [() => fake.scriptCall('CreateThread'), 'Thread creation failed. Proxy settings changed listener disabled'],
+    [
+      () => fake.scriptCall('CreateThread'),
+      'Thread creation failed. Proxy settings changed listener disabled',
+    ],
   ];
   for (const [script, text] of CASES) {
     await t.test(text, async () => {
       script();
       const [first, second] = [recorder(), recorder()];
-      const watchers = [first, second].map((run) => watchProxySettings(() => run.callback('changed'), { onError: run.callback }));
+      const watchers = [first, second].map((run) =>
+        watchProxySettings(() => run.callback('changed'), { onError: run.callback }),
+      );
       await Promise.all([first.waitFor(1), second.waitFor(1)]);
       for (const { calls } of [first, second]) {
         assert.equal(calls.length, 1);
@@ -82,7 +87,10 @@ test('without onError a failure of the listener becomes a process warning', asyn
   const watcher = watchProxySettings(() => {});
   const warning = await warned;
   watcher.close();
-  assert.deepEqual([warning.name, warning.message], ['ProxySettingsWatcherWarning', 'Error in RegOpenKeyEx2']);
+  assert.deepEqual(
+    [warning.name, warning.message],
+    ['ProxySettingsWatcherWarning', 'Error in RegOpenKeyEx2'],
+  );
 });
 
 test('after a failed start, a new watcher once all have closed starts the listener again', async () => {

@@ -54,7 +54,10 @@ function assertResultShape(result) {
   } else {
     assert.equal(result.data, '');
     assert.equal(result.more, false);
-    assert.match(result.error, /^(Error (acquiring security credentials handle|initializing security context) -?\d+\n|Could not allocate memory for return data|Error creating worker thread|Error encoding the security token as Base64|Unknown exception trying to get negotiation token)$/);
+    assert.match(
+      result.error,
+      /^(Error (acquiring security credentials handle|initializing security context) -?\d+\n|Could not allocate memory for return data|Error creating worker thread|Error encoding the security token as Base64|Unknown exception trying to get negotiation token)$/,
+    );
   }
 }
 

@@ -38,7 +38,9 @@ function parseHead(text) {
 
 function write(socket, { status, headers = {}, body = '', chunks }) {
   const lines = [`HTTP/1.1 ${status} ${REASONS[status] ?? 'Status'}`];
-  const framing = chunks ? { 'transfer-encoding': 'chunked' } : { 'content-length': Buffer.byteLength(body) };
+  const framing = chunks
+    ? { 'transfer-encoding': 'chunked' }
+    : { 'content-length': Buffer.byteLength(body) };
   const all = { ...framing, connection: 'keep-alive', ...headers };
   for (const [name, value] of Object.entries(all)) {
     for (const one of [].concat(value)) lines.push(`${name}: ${one}`);
@@ -66,7 +68,9 @@ function tunnel(socket, target, rest) {
 
 // The proxy itself answers the TLS meant for the target.
 function impersonate(socket, rest, { key, cert }) {
-  const server = https.createServer({ key, cert }, (request, response) => response.end('the proxy'));
+  const server = https.createServer({ key, cert }, (request, response) =>
+    response.end('the proxy'),
+  );
   server.on('tlsClientError', () => socket.destroy());
   socket.write('HTTP/1.1 200 Connection established\r\n\r\n');
   if (rest.length) socket.unshift(rest);
@@ -115,7 +119,10 @@ async function startScriptedProxy(answer, options = {}) {
   // Counted on the TCP connection, which a TLS handshake that fails never turns into a request.
   server.on('connection', (socket) => {
     connections += 1;
-    if (sockets.size === 0) idle = new Promise((resolve) => { becameIdle = resolve; });
+    if (sockets.size === 0)
+      idle = new Promise((resolve) => {
+        becameIdle = resolve;
+      });
     sockets.add(socket);
     socket.on('error', () => {});
     socket.once('close', () => {

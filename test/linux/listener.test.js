@@ -12,12 +12,18 @@ const { settle, runChild } = require('../helpers/listener');
 function namespaceSkipReason() {
   if (process.getuid() !== 0) return 'needs root to make a network namespace (unshare -n)';
   const probe = spawnSync('unshare', ['-n', 'ip', 'link', 'set', 'lo', 'up']);
-  if (probe.error || probe.status !== 0) return `unshare -n is not available: ${probe.stderr || probe.error}`;
+  if (probe.error || probe.status !== 0)
+    return `unshare -n is not available: ${probe.stderr || probe.error}`;
   return false;
 }
 
-test('an address added inside the namespace yields "changed"', { skip: namespaceSkipReason() }, async () => {
-  const run = await runChild('address-change', { command: 'unshare', prefixArgs: ['-n', process.execPath] });
+test('an address added inside the namespace yields "changed"', {
+  skip: namespaceSkipReason(),
+}, async () => {
+  const run = await runChild('address-change', {
+    command: 'unshare',
+    prefixArgs: ['-n', process.execPath],
+  });
   assert.equal(run.timedOut, false, `no change was reported: ${run.stdout}${run.stderr}`);
   assert.equal(run.code, 0, run.stderr);
   assert.deepEqual(run.lines[0], ['changed']);
@@ -27,7 +33,8 @@ const count = (dir) => fs.readdirSync(dir).length;
 
 // Threads leave /proc/self/task a moment after they have ended; wait for that (bounded).
 async function settledTaskCount(expected) {
-  for (let tries = 0; tries < 200 && count('/proc/self/task') > expected; tries += 1) await settle(10);
+  for (let tries = 0; tries < 200 && count('/proc/self/task') > expected; tries += 1)
+    await settle(10);
   return count('/proc/self/task');
 }
 
