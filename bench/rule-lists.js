@@ -64,8 +64,8 @@ function checkSameAnswers() {
 }
 
 const answers = { last: undefined };
-const callLoop = (calls, fn, rules, url, answers) => {
-  for (let i = 0; i < calls; ++i) answers.last = fn(rules, url);
+const callLoop = (calls, fn, rules, url, into) => {
+  for (let i = 0; i < calls; ++i) into.last = fn(rules, url);
 };
 const loop = (fn, rules) => {
   const own = ownCopy(callLoop);

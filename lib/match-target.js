@@ -163,10 +163,10 @@ const AUTHORITY = /^[a-z][a-z0-9+.-]*:[/\\]*([^/\\?#]*)/i;
 // The host as the URL writes it, where the parser's form may differ (a trailing dot after an
 // IPv4 address, an IPv6 address not in its shortest form): what the parser reads as the host of
 // a special URL, without brackets. Null for a host the scan read in place, which is as written.
-function writtenHost(url, target) {
-  if (target.text === url) return null;
+function writtenHost(url, matched) {
+  if (matched.text === url) return null;
   // Without user info, the first bracket of the URL opens an IPv6 host.
-  if (target.kind === 'ipv6' && !url.includes('@')) {
+  if (matched.kind === 'ipv6' && !url.includes('@')) {
     const open = url.indexOf('[');
     return cleaned(url.slice(open + 1, url.indexOf(']', open)));
   }

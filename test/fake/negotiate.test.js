@@ -149,7 +149,7 @@ test('a getter that makes a token request of its own: each request keeps its own
   };
   const results = await Promise.all([requestToken(addon, outer), inner]);
   assert.deepEqual(
-    results.map(({ result, calls }) => [result.error, calls]),
+    results.map((answer) => [answer.result.error, answer.calls]),
     [
       ['', 1],
       ['', 1],

@@ -46,7 +46,7 @@ function makeCertificate(name, issuer) {
 
 const rootA = makeCertificate('Fixture Root A');
 const rootB = makeCertificate('Fixture Root B');
-const stranger = makeCertificate('Stranger Root');
+makeCertificate('Stranger Root');
 const leafOfA = makeCertificate('Leaf of A', 'Fixture Root A');
 const leafOfStranger = makeCertificate('Leaf of Stranger', 'Stranger Root');
 

@@ -108,7 +108,7 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
   test('with a ticket, curl fetches both origins through the proxy and squid logs the principal', async (t) => {
     state.realm.kinit();
     for (const [label, url, body] of targets()) {
-      const before = state.proxy.accessLog().length;
+      const logStart = state.proxy.accessLog().length;
       const fetched = await through(state.proxy.url, url);
       assert.equal(fetched.status, 200, `${label}: ${fetched.stderr}`);
       assert.equal(fetched.body, body);
@@ -116,7 +116,7 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
       const method = url.startsWith('https:') ? 'CONNECT' : 'GET';
       const principal = `${state.realm.user}@${state.realm.realm}`;
       const byPrincipal = (line) => line.includes(` ${method} `) && line.includes(` ${principal} `);
-      const logged = await state.proxy.loggedAfter(before, byPrincipal);
+      const logged = await state.proxy.loggedAfter(logStart, byPrincipal);
       assert.ok(
         logged.some(byPrincipal),
         `${label}: no ${method} by ${principal} in\n${logged.join('\n')}`,
