@@ -31,7 +31,7 @@ const descriptor = {
 };
 const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
-(async () => {
+void (async () => {
   const runs = await timeAcrossProcesses(() =>
     timeRequests(
       {

@@ -35,7 +35,7 @@ const requests = {
   GetOSLocale: (callback) => addon.GetOSLocale(callback),
 };
 
-(async () => {
+void (async () => {
   const runs = await timeAcrossProcesses(() =>
     timeRequests({ emptyWorker: floor.emptyWorker, ...requests }, { between: drainCallLog }),
   );

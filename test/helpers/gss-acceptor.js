@@ -47,7 +47,7 @@ async function startAcceptor(realm, host = 'localhost') {
       stdout += chunk;
       if (stdout.includes('\n')) resolve(Number(stdout.trim()));
     });
-    exited.then((code) => reject(new Error(`gss-acceptor.py exited with ${code}: ${stderr}`)));
+    void exited.then((code) => reject(new Error(`gss-acceptor.py exited with ${code}: ${stderr}`)));
   });
   return {
     url: `http://127.0.0.1:${port}/`,

@@ -125,4 +125,4 @@ async function main() {
 }
 
 // A rejection ends the process with a failure status.
-main();
+void main();
