@@ -28,7 +28,8 @@ function findLibrary(root, platform = process.platform, arch = process.arch) {
   const found = candidates.find((candidate) => fs.existsSync(candidate));
   if (found) return found;
   throw new Error(
-    `proxy-resolver: no native library for ${platform}-${arch}; looked for ${candidates.join(' and ')}. ` +
+    `proxy-resolver: no native library for ${platform}-${arch}; ` +
+      `looked for ${candidates.join(' and ')}. ` +
       'Reinstall the package, or build the library from source with ' +
       '`node node_modules/proxy-resolver/scripts/build-from-source.js`.',
   );

@@ -144,7 +144,7 @@ export function negotiateToken(options: NegotiateOptions): Promise<NegotiateToke
 export function systemCertificates(storeNames?: readonly string[]): Promise<string[]>;
 /** The user's proxy settings as data; rejects when the platform cannot read them. */
 export function proxyConfiguration(): Promise<ProxyConfiguration>;
-/** Every way the user's settings offer to reach an absolute URL, in order, the bypass list applied. */
+/** Every way the user's settings offer to reach an absolute URL, in order, bypass list applied. */
 export function resolveProxy(url: string | URL): Promise<ProxyEntry[]>;
 
 /**
@@ -162,7 +162,7 @@ export function matchesBypassList(list: string, url: string): boolean;
 /** Whether a no_proxy list, as curl reads it, sends the URL direct. Throws on bad arguments. */
 export function matchesNoProxy(list: string, url: string): boolean;
 
-/** A Negotiate conversation that asks for mutual authentication; does no I/O until its first step. */
+/** A Negotiate conversation that asks for mutual authentication; no I/O before its first step. */
 export function createNegotiateContext(options: NegotiateOptions): NegotiateContext;
 /** "HTTP/<host>" for a proxy URL or host; rejects with a PlatformError when the lookup fails. */
 export function spnForProxy(hostOrUrl: string | URL, options?: SpnOptions): Promise<string>;

@@ -23,9 +23,8 @@ async function tryToken(api, spn, json, out) {
   if (json) {
     out.print(`${JSON.stringify(outcome)}\n`);
   } else if (outcome.made) {
-    out.print(
-      `token: made (${outcome.bytes} bytes); ${outcome.more ? 'the package expects another leg' : 'complete'}\n`,
-    );
+    const next = outcome.more ? 'the package expects another leg' : 'complete';
+    out.print(`token: made (${outcome.bytes} bytes); ${next}\n`);
   } else {
     // The message already ends in the status; its name says more.
     const name = outcome.statusName === null ? '' : ` (${outcome.statusName})`;
