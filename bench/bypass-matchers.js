@@ -114,6 +114,7 @@ const inPlace = URLS.filter((url) => !url.includes('['));
 for (const [name, list] of CASES) {
   const bytes = (urls) => heapBytesPerCall(js[name], list, urls).toFixed(1);
   console.log(
-    `${name}: heap bytes per call ${bytes(inPlace)} for URLs read in place, ${bytes(URLS)} with the IPv6 one`,
+    `${name}: heap bytes per call ${bytes(inPlace)} for URLs read in place, ` +
+      `${bytes(URLS)} with the IPv6 one`,
   );
 }

@@ -46,6 +46,7 @@ void (async () => {
   printRequestTable(runs, ['emptyWorker', 'perCallFunction']);
   const { before, after } = (await rssAcrossRequests({ token }, { between: drainCallLog })).token;
   console.log(
-    `\nresident memory over 100,000 token requests: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`,
+    '\nresident memory over 100,000 token requests: ' +
+      `${before.toFixed(1)} -> ${after.toFixed(1)} MiB`,
   );
 })();

@@ -116,9 +116,8 @@ async function timeAcrossProcesses(
     });
     const line = child.stdout?.split('\n').find((text) => text.startsWith(CHILD_MARK));
     if (child.status !== 0 || !line) {
-      throw new Error(
-        `benchmark process ${i + 1} failed (${child.error?.message || child.signal || child.status})`,
-      );
+      const reason = child.error?.message || child.signal || child.status;
+      throw new Error(`benchmark process ${i + 1} failed (${reason})`);
     }
     runs.push(JSON.parse(line.slice(CHILD_MARK.length)));
   }

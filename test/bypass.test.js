@@ -172,7 +172,7 @@ const URL_FORMS = [
   'http://[::1]:8080/',
 ];
 
-test('the URL scan reads each URL as the URL parser does, or leaves it to the parser', async (t) => {
+test('the URL scan reads each URL as the URL parser does, or leaves it to it', async (t) => {
   const read = (reader, url) => {
     try {
       const { scheme, text, start, end, port, kind } = reader(url);
@@ -188,7 +188,7 @@ test('the URL scan reads each URL as the URL parser does, or leaves it to the pa
   }
 });
 
-test('matchesNoProxy finds the host as the URL writes it, wherever the parser finds it', async (t) => {
+test('matchesNoProxy finds the host as the URL writes it, wherever the parser does', async (t) => {
   // [URL, an entry that only the written host matches]
   const CASES = [
     [' \tHTTP:\\\\u:p@10.1.2.3.:80\\x', '10.1.2.3.'],

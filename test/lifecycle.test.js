@@ -13,7 +13,7 @@ const FIXTURE = path.join(__dirname, 'fixtures', 'lifecycle-child.js');
 const runChild = (...args) =>
   spawnSync(process.execPath, [FIXTURE, ...args], { encoding: 'utf8', timeout: 60000 });
 
-test('workers that alone load the library end with requests and a listener running, and it loads again', () => {
+test('workers alone loading the library end with requests and listener running; it reloads', () => {
   // Six batches of four: each batch loads the library after every earlier worker has ended.
   for (let run = 0; run < 3; run += 1) {
     const child = runChild('workers-load-alone', '6');

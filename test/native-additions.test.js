@@ -32,7 +32,7 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
   ]);
 });
 
-test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
+test('the background walk settles with the texts of SystemRootCA, duplicates and all', async () => {
   const { systemCertificates } = addon[KEY];
   // Under Wine the first walk of a process sees the stores before Wine has filled them all in;
   // the walks after it agree with each other.
@@ -48,7 +48,7 @@ test('the background walk settles with the texts SystemRootCA returns, duplicate
   });
 });
 
-test('resolveProxy takes a URL string and answers entries with the bypass list still to apply', async () => {
+test('resolveProxy takes a URL string, answers entries with the bypass list to apply', async () => {
   const { resolveProxy } = addon[KEY];
   assert.throws(() => resolveProxy(new URL('http://h/')), {
     name: 'TypeError',

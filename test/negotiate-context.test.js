@@ -37,7 +37,7 @@ test('a context refuses a closed conversation and text that is not Base64', asyn
   await assert.rejects(context.step(null), { message: 'The Negotiate context is closed' });
 });
 
-test('a text holding a NUL is refused before anything is made, by each function that takes one', async () => {
+test('a text holding a NUL is refused before anything is made, by each function', async () => {
   addon.FakePlatform?.takeNegotiateCalls();
   // Nothing listens on port 9 of the loopback address: a refusal after connecting would say so.
   const CALLS = [

@@ -161,7 +161,7 @@ test('systemCertificates matches store names without regard to case', async (t) 
   }
 });
 
-test('systemCertificates: what SystemRootCA gives, each certificate once, in order of first appearance', async (t) => {
+test('systemCertificates: what SystemRootCA gives, each once, first seen first', async (t) => {
   // Store names as Linux (ROOT) and Wine (Root) spell them.
   for (const names of [
     undefined,

@@ -215,7 +215,7 @@ test('a throwing getter makes the call throw and queues nothing', async (t) => {
   }
 });
 
-test('requests from a worker thread answer there, and ending the thread early is safe', async () => {
+test('requests from a worker thread answer there; ending the thread early is safe', async () => {
   const { Worker } = require('node:worker_threads');
   const source = `
     const { parentPort, workerData } = require('node:worker_threads');

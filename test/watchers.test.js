@@ -63,7 +63,7 @@ test('an open watcher keeps the process alive; closed ones keep nothing alive', 
   }
 });
 
-test("a failure of the listener carries the status its text ends in, and the status's name", async (t) => {
+test('a failure of the listener carries the status its text ends in, and its name', async (t) => {
   // A library whose listener reports one text: the texts as the watch threads write them, the
   // status glued to the words or after a space.
   const reporting = (text) => ({

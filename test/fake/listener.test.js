@@ -83,7 +83,7 @@ test('watch errors reach the callback as one string each', async (t) => {
   }
 });
 
-test('an address notification that cannot be armed prints one line and reports nothing', async () => {
+test('an address notification that cannot be armed prints a line and reports nothing', async () => {
   fake.scriptCall('NotifyAddrChange', 50, 10050);
   const run = recorder();
   start(run.callback);

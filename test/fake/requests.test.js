@@ -15,7 +15,7 @@ const answer = (name, ...args) => new Promise((resolve) => addon[name](...args, 
 test.beforeEach(() => fake.resetFakes());
 test.afterEach(() => assertNothingOpen(fake));
 
-test('ProxiesForURL delivers the scripted server, UTF-8 intact, and null for an empty one', async (t) => {
+test('ProxiesForURL delivers the scripted server, UTF-8 intact, null for empty', async (t) => {
   const PAC = 'http://127.0.0.1/proxy.pac';
   // [label, script, url, answer]
   const CASES = [

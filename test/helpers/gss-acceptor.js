@@ -6,7 +6,8 @@
 //   const acceptor = await startAcceptor(realm);   // null without Debian's python3-gssapi
 //   acceptor.url         // http://127.0.0.1:<port>/
 //   acceptor.service     // "HTTP@localhost", the host-based name an initiator asks for
-//   acceptor.answers()   // what it answered so far: [{ status, principal, mutual } or { status, error }]
+//   acceptor.answers()   // what it answered so far:
+//                        // [{ status, principal, mutual } or { status, error }]
 //   await acceptor.close()
 
 const { spawn, spawnSync } = require('node:child_process');

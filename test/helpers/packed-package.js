@@ -16,7 +16,8 @@ function mustRun(command, args, options) {
   const run = spawnSync(command, args, { encoding: 'utf8', ...options });
   if (run.status !== 0) {
     throw new Error(
-      `${command} ${args.join(' ')} failed (${run.status ?? run.signal}):\n${run.stdout}${run.stderr}`,
+      `${command} ${args.join(' ')} failed (${run.status ?? run.signal}):\n` +
+        `${run.stdout}${run.stderr}`,
     );
   }
   return run.stdout;

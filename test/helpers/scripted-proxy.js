@@ -45,9 +45,8 @@ function write(socket, { status, headers = {}, body = '', chunks }) {
   for (const [name, value] of Object.entries(all)) {
     for (const one of [].concat(value)) lines.push(`${name}: ${one}`);
   }
-  const content = chunks
-    ? `${chunks.map((chunk) => `${Buffer.byteLength(chunk).toString(16)}\r\n${chunk}\r\n`).join('')}0\r\n\r\n`
-    : body;
+  const chunk = (text) => `${Buffer.byteLength(text).toString(16)}\r\n${text}\r\n`;
+  const content = chunks ? `${chunks.map(chunk).join('')}0\r\n\r\n` : body;
   socket.write(`${lines.join('\r\n')}\r\n\r\n${content}`);
 }
 

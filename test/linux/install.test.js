@@ -17,7 +17,7 @@ const run = (command, args, options = {}) =>
 const functionCount = (packageDir) =>
   run(process.execPath, ['-p', 'Object.keys(require(process.argv[1])).length', packageDir]);
 
-test('npm installs the packed package without running a script, and no npm version warns', async (t) => {
+test('npm installs the packed package, running no script; no npm version warns', async (t) => {
   const tarball = packedPackage();
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-install-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));

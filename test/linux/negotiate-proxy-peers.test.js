@@ -19,7 +19,8 @@ const {
 
 const missingKerberos = missingPrograms();
 const noRealm = missingKerberos.length
-  ? `Kerberos packages absent (${missingKerberos.join(', ')}): apt-get install krb5-kdc krb5-admin-server krb5-user`
+  ? `Kerberos packages absent (${missingKerberos.join(', ')}): ` +
+    'apt-get install krb5-kdc krb5-admin-server krb5-user'
   : false;
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const noSquid = missingSquid().length
@@ -85,7 +86,7 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
     ['HTTPS through CONNECT', state.origins.httpsUrl, 'secure origin: GET /secure'],
   ];
 
-  test('without a ticket, or for a service the realm does not know, squid answers 407', async (t) => {
+  test('without a ticket, or for a service unknown to the realm, squid answers 407', async (t) => {
     const { version } = state.proxy;
     t.diagnostic(
       `squid ${version} started in ${state.startup} ms; ${
@@ -105,7 +106,7 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
     assert.ok(state.proxy.accessLog().every((line) => !line.includes(state.realm.user)));
   });
 
-  test('with a ticket, curl fetches both origins through the proxy and squid logs the principal', async (t) => {
+  test('with a ticket, curl fetches both origins via squid, logging the principal', async (t) => {
     state.realm.kinit();
     for (const [label, url, body] of targets()) {
       const logStart = state.proxy.accessLog().length;
@@ -150,7 +151,8 @@ describe('a mutual authentication acceptor on 127.0.0.1', {
     const started = Date.now();
     const result = initiate();
     t.diagnostic(
-      `initiator round trip (token, final token of ${result.finalTokenLength} bytes, verification): ${Date.now() - started} ms`,
+      `initiator round trip (token, final token of ${result.finalTokenLength} bytes, ` +
+        `verification): ${Date.now() - started} ms`,
     );
     assert.deepEqual(result.body, { principal: principal(), mutual: true });
     assert.equal(result.status, 200);
@@ -166,7 +168,8 @@ describe('a mutual authentication acceptor on 127.0.0.1', {
     t.diagnostic(`final token without mutual authentication: ${plain.finalTokenLength} bytes`);
     assert.ok(
       plain.finalTokenLength < result.finalTokenLength,
-      `${plain.finalTokenLength} bytes without, ${result.finalTokenLength} with mutual authentication`,
+      `${plain.finalTokenLength} bytes without, ${result.finalTokenLength} with mutual ` +
+        'authentication',
     );
   });
 
@@ -179,7 +182,7 @@ describe('a mutual authentication acceptor on 127.0.0.1', {
     }
   });
 
-  test('curl --negotiate authenticates to it; a request without a ticket or with junk is refused', async () => {
+  test('curl --negotiate authenticates; one without a ticket or with junk is refused', async () => {
     const env = { ...process.env, ...state.realm.env };
     const url = state.acceptor.url.replace('127.0.0.1', 'localhost');
     const fetched = await curl(['--negotiate', '--user', ':', url], env);

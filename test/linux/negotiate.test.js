@@ -23,7 +23,8 @@ const KERBEROS_OID = Buffer.from('06092a864886f712010202', 'hex');
 
 const missing = missingPrograms();
 const noRealm = missing.length
-  ? `Kerberos packages absent (${missing.join(', ')}): apt-get install krb5-kdc krb5-admin-server krb5-user`
+  ? `Kerberos packages absent (${missing.join(', ')}): ` +
+    'apt-get install krb5-kdc krb5-admin-server krb5-user'
   : false;
 
 function onPath(program, searchPath = process.env.PATH || '') {

@@ -56,7 +56,7 @@ test('a manual proxy is bypassed for the hosts no_proxy names, as curl bypasses 
   );
 });
 
-test('proxyForUrl: the first entry as a proxy URL of its kind, null when it goes direct', async (t) => {
+test('proxyForUrl: the first entry as a proxy URL of its kind, null for direct', async (t) => {
   // [label, variables, URL, answer]
   const CASES = [
     ['an http proxy', { http_proxy: 'http://p1:80' }, 'http://h/', 'http://p1:80'],

@@ -39,7 +39,8 @@ function installedPackage(t) {
 test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async (t) => {
   t.after(preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings'));
   const pac =
-    'function FindProxyForURL(url, host) { return host == "direct.example" ? "DIRECT" : "PROXY pac.example:8080"; }';
+    'function FindProxyForURL(url, host) { ' +
+    'return host == "direct.example" ? "DIRECT" : "PROXY pac.example:8080"; }';
   const server = await startPacServer({ '/proxy.pac': pac });
   t.after(server.close);
   writeConnectionSettings({

@@ -19,7 +19,7 @@ const SPN = 'HTTP/proxy.example.com';
 describe('NTLM through a Negotiate context', { skip: windowsOnly }, () => {
   const api = () => createPromiseApi(require('../helpers/addon'));
 
-  test("type 1, the server's type 2, a type 3 that proves the password; then the exchange is done", async (t) => {
+  test("type 1, the server's type 2, a type 3 proving the password; then it is done", async (t) => {
     const context = api().createNegotiateContext({
       spn: SPN,
       username: USER,
@@ -61,7 +61,7 @@ describe('NTLM through a Negotiate context', { skip: windowsOnly }, () => {
     }
   });
 
-  test('the proxy helper: both legs on one connection, 200 for the right password, 407 for another', async (t) => {
+  test('the proxy helper: both legs on a connection, 200 for the password, 407 else', async (t) => {
     for (const [label, proxyPassword, status] of [
       ['right password', PASSWORD, 200],
       ['wrong password', 'other', 407],
@@ -96,7 +96,8 @@ describe('NTLM through a Negotiate context', { skip: windowsOnly }, () => {
           { spn: SPN, username: USER, password: PASSWORD, domain: DOMAIN },
         );
         t.diagnostic(
-          `${label}: ${answer.statusCode} after ${proxy.requests.length} requests in ${Date.now() - started} ms`,
+          `${label}: ${answer.statusCode} after ${proxy.requests.length} requests ` +
+            `in ${Date.now() - started} ms`,
         );
         assert.equal(answer.statusCode, status, label);
         assert.deepEqual(

@@ -1,9 +1,9 @@
 'use strict';
 
-// The server's side of NTLM that the Negotiate conversation is tested against (test/helpers/ntlm.js),
-// checked against published vectors, then against a real client: SSPI's Negotiate package with
-// explicit credentials (in Wine: winbind's ntlm_auth), the library's first leg and a test program
-// that takes the challenge made here and answers it.
+// The server's side of NTLM that the Negotiate conversation is tested against
+// (test/helpers/ntlm.js), checked against published vectors, then against a real client: SSPI's
+// Negotiate package with explicit credentials (in Wine: winbind's ntlm_auth), the library's first
+// leg and a test program that takes the challenge made here and answers it.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnStarted } = require('../helpers/spawn');
@@ -55,7 +55,7 @@ describe('NTLM server helper against published vectors', () => {
   const exampleChallenge = hex('0123456789abcdef');
   const exampleProof = hex('68cd0ab851e51c96aabc927bebef6a1c');
 
-  test('the NTLMv2 worked example: NT hash, NTLMv2 hash and NTProofStr of User, Domain, Password', () => {
+  test('NTLMv2 worked example: NT hash, NTLMv2 hash, NTProofStr of User, Domain, Password', () => {
     assert.equal(ntlm.ntHash('Password').toString('hex'), 'a4f49c406510bdcab6824ee7c30fd852');
     const key = ntlm.ntlmv2Hash('Password', 'User', 'Domain');
     assert.equal(key.toString('hex'), '0c868a403bfd7a93a3001ef22ef02e3f');

@@ -36,7 +36,7 @@ describe('every entry of the proxy answer', { skip: windowsOnly }, () => {
     restore?.();
   });
 
-  test('a manual list: the scheme entry, the default, SOCKS; the bypass list applied', async (t) => {
+  test('a manual list: the scheme entry, the default, SOCKS; bypass list applied', async (t) => {
     writeConnectionSettings({
       flags: DIRECT | PROXY,
       proxy: 'http=p1:80;https=p2:443;socks=s:1080',
@@ -90,7 +90,7 @@ describe('every entry of the proxy answer', { skip: windowsOnly }, () => {
     assert.deepEqual(await api.resolveProxy('http://direct.example/'), ['DIRECT']);
   });
 
-  test('a script that cannot be fetched falls back to the manual list and its bypass list', async () => {
+  test('a script that cannot be fetched falls back to the manual and bypass lists', async () => {
     writeConnectionSettings({
       flags: DIRECT | PROXY | AUTO_PROXY_URL,
       proxy: 'p9:80',

@@ -102,7 +102,7 @@ describe('npm under Wine installs the packed tarball', () => {
     assert.equal((await functionsIn(nodeExe)).functions.length, 9);
   });
 
-  test('the oldest Node.js that engines allows runs it, the JavaScript layer included', async () => {
+  test('the oldest Node.js engines allows runs it, the JavaScript layer included', async () => {
     const engines = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8')).engines
       .node;
     const oldest = findNodeExe(engines.match(/\d+\.\d+\.\d+/)[0]);

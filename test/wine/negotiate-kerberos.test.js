@@ -47,7 +47,8 @@ describe('Kerberos mutual authentication through the Windows library under Wine'
     const started = Date.now();
     const answer = await converse({});
     t.diagnostic(
-      `node.exe launch, first leg, request, final token of ${answer.finalTokenLength} bytes: ${Date.now() - started} ms`,
+      `node.exe launch, first leg, request, final token of ${answer.finalTokenLength} bytes: ` +
+        `${Date.now() - started} ms`,
     );
     assert.deepEqual(answer.body, {
       principal: `${state.realm.user}@${state.realm.realm}`,
