@@ -30,7 +30,9 @@ export interface ServerChoice {
 /** The user's locale, such as "en_US". */
 export function GetOSLocale(callback: (locale: string | null) => void): undefined;
 /** Calls back with "changed" on each change of the proxy settings or network addresses. */
-export function StartListeningForProxySettingsChanges(callback: (message: string) => void): undefined;
+export function StartListeningForProxySettingsChanges(
+  callback: (message: string) => void,
+): undefined;
 export function StopListeningForProxySettingsChanges(): undefined;
 export function GenerateNegotiateToken(
   descriptor: ProxyResolverDescriptor,

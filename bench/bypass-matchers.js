@@ -23,7 +23,8 @@ const callsPerRound = Number(process.argv[3] || 200000);
 function loadNative() {
   if (!fs.existsSync(NATIVE)) {
     const run = (args) => spawnSync('cmake', args, { cwd: ROOT, stdio: 'ignore' }).status === 0;
-    const built = run(['-S', '.', '-B', BUILD, '-DPROXY_RESOLVER_BENCH=ON']) &&
+    const built =
+      run(['-S', '.', '-B', BUILD, '-DPROXY_RESOLVER_BENCH=ON']) &&
       run(['--build', BUILD, '--target', 'bypass_matchers_native', '-j8']);
     if (!built) return null;
   }
@@ -42,7 +43,10 @@ const URLS = [
   'https://login.corp.example/',
 ];
 const CASES = [
-  ['matchesBypassList', '<local>;*.corp.example;10.*;192.168.*;intranet;*.internal;https://secure.example:8443'],
+  [
+    'matchesBypassList',
+    '<local>;*.corp.example;10.*;192.168.*;intranet;*.internal;https://secure.example:8443',
+  ],
   ['matchesNoProxy', 'localhost,127.0.0.1,.corp.example,10.0.0.0/8,intranet,::1,internal'],
 ];
 
@@ -71,7 +75,7 @@ function heapBytesPerCall(matches, list, urls) {
   return fewest;
 }
 
-const perSecond = (seconds) => `${((callsPerRound / seconds) / 1e6).toFixed(2)} M calls/s`;
+const perSecond = (seconds) => `${(callsPerRound / seconds / 1e6).toFixed(2)} M calls/s`;
 
 const native = loadNative();
 if (!native) console.log('C++ contender not built (cmake failed): JavaScript figures only');
@@ -79,9 +83,15 @@ const js = { matchesBypassList, matchesNoProxy };
 
 for (const [name, list] of CASES) {
   for (const url of URLS) {
-    if (native && native[name](list, url) !== js[name](list, url)) throw new Error(`${name} disagrees on ${url}`);
+    if (native && native[name](list, url) !== js[name](list, url))
+      throw new Error(`${name} disagrees on ${url}`);
   }
-  const contenders = native ? [['JavaScript', js[name]], ['C++', native[name]]] : [['JavaScript', js[name]]];
+  const contenders = native
+    ? [
+        ['JavaScript', js[name]],
+        ['C++', native[name]],
+      ]
+    : [['JavaScript', js[name]]];
   const times = new Map(contenders.map(([label]) => [label, []]));
   const timers = new Map(contenders.map(([label]) => [label, ownCopy(timeRound)]));
   for (let round = 0; round < rounds; round += 1) {
@@ -93,12 +103,18 @@ for (const [name, list] of CASES) {
   }
   const medians = [...times].map(([label, values]) => [label, median(values)]);
   const line = medians.map(([label, seconds]) => `${label} ${perSecond(seconds)}`).join(', ');
-  const ratio = medians.length === 2 ? `; C++ takes ${(medians[1][1] / medians[0][1]).toFixed(2)}× the JavaScript time` : '';
+  const ratio =
+    medians.length === 2
+      ? `; C++ takes ${(medians[1][1] / medians[0][1]).toFixed(2)}× the JavaScript time`
+      : '';
   console.log(`${name}: ${line}${ratio} (median of ${rounds} rounds of ${callsPerRound} calls)`);
 }
 // URLs in the common form are read in place; the IPv6 one goes through new URL.
 const inPlace = URLS.filter((url) => !url.includes('['));
 for (const [name, list] of CASES) {
   const bytes = (urls) => heapBytesPerCall(js[name], list, urls).toFixed(1);
-  console.log(`${name}: heap bytes per call ${bytes(inPlace)} for URLs read in place, ${bytes(URLS)} with the IPv6 one`);
+  console.log(
+    `${name}: heap bytes per call ${bytes(inPlace)} for URLs read in place, ` +
+      `${bytes(URLS)} with the IPv6 one`,
+  );
 }

@@ -61,8 +61,11 @@ const ratio = (value) => `${value.toFixed(2)}x`;
 // Prints rows of cells as an aligned table.
 function printTable(header, rows) {
   const all = [header, ...rows];
-  const widths = header.map((_, column) => Math.max(...all.map((row) => String(row[column]).length)));
-  for (const row of all) console.log(row.map((cell, column) => String(cell).padEnd(widths[column])).join('  '));
+  const widths = header.map((_, column) =>
+    Math.max(...all.map((row) => String(row[column]).length)),
+  );
+  for (const row of all)
+    console.log(row.map((cell, column) => String(cell).padEnd(widths[column])).join('  '));
 }
 
 module.exports = { median, ownCopy, timeInterleaved, rssAcross, ns, ratio, printTable };

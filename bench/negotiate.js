@@ -5,8 +5,14 @@
 // thread-safe function made per call with its work on the libuv pool, sequentially and with
 // 20,000 in flight; then resident memory over 100,000 token requests.
 //   node --expose-gc bench/negotiate.js
-const { loadFake, loadFloor, timeRequests, timeAcrossProcesses, rssAcrossRequests, printRequestTable } =
-  require('./request-harness');
+const {
+  loadFake,
+  loadFloor,
+  timeRequests,
+  timeAcrossProcesses,
+  rssAcrossRequests,
+  printRequestTable,
+} = require('./request-harness');
 
 const addon = loadFake();
 const floor = loadFloor();
@@ -17,17 +23,30 @@ const drainCallLog = () => {
   fake.takeNegotiateCalls();
   fake.takeSecretWipes();
 };
-const descriptor = { spn: 'HTTP/proxy.example.com', username: 'user', password: 'secret', domain: 'EXAMPLE' };
+const descriptor = {
+  spn: 'HTTP/proxy.example.com',
+  username: 'user',
+  password: 'secret',
+  domain: 'EXAMPLE',
+};
 const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
-(async () => {
-  const runs = await timeAcrossProcesses(() => timeRequests({
-    emptyWorker: floor.emptyWorker,
-    perCallFunction: floor.perCallFunctionRequest,
-    GenerateNegotiateToken: token,
-  }, { between: drainCallLog }));
-  if (!runs) return;  // one of the timing processes
+void (async () => {
+  const runs = await timeAcrossProcesses(() =>
+    timeRequests(
+      {
+        emptyWorker: floor.emptyWorker,
+        perCallFunction: floor.perCallFunctionRequest,
+        GenerateNegotiateToken: token,
+      },
+      { between: drainCallLog },
+    ),
+  );
+  if (!runs) return; // one of the timing processes
   printRequestTable(runs, ['emptyWorker', 'perCallFunction']);
   const { before, after } = (await rssAcrossRequests({ token }, { between: drainCallLog })).token;
-  console.log(`\nresident memory over 100,000 token requests: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
+  console.log(
+    '\nresident memory over 100,000 token requests: ' +
+      `${before.toFixed(1)} -> ${after.toFixed(1)} MiB`,
+  );
 })();

@@ -18,44 +18,62 @@ function load(variable, candidates) {
   const files = process.env[variable] ? [process.env[variable]] : candidates;
   const found = files.map((file) => path.resolve(root, file)).find((file) => fs.existsSync(file));
   if (!found) {
-    throw new Error(`${variable}: none of ${files.join(', ')} exists; run npm run bench, or build ` +
-      'build-bench with -DPROXY_RESOLVER_BENCH=ON -DPROXY_RESOLVER_TESTS=ON');
+    throw new Error(
+      `${variable}: none of ${files.join(', ')} exists; run npm run bench, or build ` +
+        'build-bench with -DPROXY_RESOLVER_BENCH=ON -DPROXY_RESOLVER_TESTS=ON',
+    );
   }
   return require(found);
 }
 
-const loadFake = () => load('PROXY_RESOLVER_FAKE_ADDON',
-  ['build-bench/test-addon/ProxyResolverFake.node', 'build/test-addon/ProxyResolverFake.node']);
+const loadFake = () =>
+  load('PROXY_RESOLVER_FAKE_ADDON', [
+    'build-bench/test-addon/ProxyResolverFake.node',
+    'build/test-addon/ProxyResolverFake.node',
+  ]);
 const loadFloor = () => load('REQUEST_FLOOR_ADDON', ['build-bench/bench/request_floor.node']);
 
 // `count` requests one after another; resolves when the last has called back.
-const sequential = (start, count) => new Promise((resolve) => {
-  let left = count;
-  const next = () => {
-    if (left-- === 0) resolve();
-    else start(next);
-  };
-  next();
-});
+const sequential = (start, count) =>
+  new Promise((resolve) => {
+    let left = count;
+    const next = () => {
+      if (left-- === 0) resolve();
+      else start(next);
+    };
+    next();
+  });
 
 // `count` requests started together; resolves when all have called back.
-const together = (start, count) => new Promise((resolve) => {
-  let left = count;
-  const done = () => {
-    if (--left === 0) resolve();
-  };
-  for (let i = 0; i < count; ++i) start(done);
-});
+const together = (start, count) =>
+  new Promise((resolve) => {
+    let left = count;
+    const done = () => {
+      if (--left === 0) resolve();
+    };
+    for (let i = 0; i < count; ++i) start(done);
+  });
 
 // Nanoseconds per request, the median over the rounds, by mode and contender. `contenders` maps
 // names to functions that start one request with the given callback; `between` runs after each
 // contender's turn, untimed (the fake's call log is drained there). The order rotates from
 // round to round so that none always runs first; each contender starts its requests from a copy
 // of the driver of its own, as a caller's code would.
-async function timeRequests(contenders, { rounds = 15, warmupRounds = 2, sequentialCalls = 5000,
-  inFlight = 20000, between = () => {} } = {}) {
+async function timeRequests(
+  contenders,
+  {
+    rounds = 15,
+    warmupRounds = 2,
+    sequentialCalls = 5000,
+    inFlight = 20000,
+    between = () => {},
+  } = {},
+) {
   const names = Object.keys(contenders);
-  const modes = { sequential: [sequential, sequentialCalls], [`${inFlight} in flight`]: [together, inFlight] };
+  const modes = {
+    sequential: [sequential, sequentialCalls],
+    [`${inFlight} in flight`]: [together, inFlight],
+  };
   const result = {};
   for (const [mode, [driver, count]] of Object.entries(modes)) {
     const drives = Object.fromEntries(names.map((name) => [name, ownCopy(driver)]));
@@ -81,7 +99,10 @@ async function timeRequests(contenders, { rounds = 15, warmupRounds = 2, sequent
 // go to the parent, and this resolves to null; in the parent it resolves to every process's
 // timings.
 const CHILD_MARK = 'request-bench-timings ';
-async function timeAcrossProcesses(measure, processes = Number(process.env.REQUEST_BENCH_PROCESSES || 5)) {
+async function timeAcrossProcesses(
+  measure,
+  processes = Number(process.env.REQUEST_BENCH_PROCESSES || 5),
+) {
   if (process.env.REQUEST_BENCH_CHILD) {
     process.stdout.write(`${CHILD_MARK}${JSON.stringify(await measure())}\n`);
     return null;
@@ -89,11 +110,14 @@ async function timeAcrossProcesses(measure, processes = Number(process.env.REQUE
   const runs = [];
   for (let i = 0; i < processes; ++i) {
     const child = spawnSync(process.execPath, [...process.execArgv, require.main.filename], {
-      env: { ...process.env, REQUEST_BENCH_CHILD: '1' }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'],
+      env: { ...process.env, REQUEST_BENCH_CHILD: '1' },
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'inherit'],
     });
     const line = child.stdout?.split('\n').find((text) => text.startsWith(CHILD_MARK));
     if (child.status !== 0 || !line) {
-      throw new Error(`benchmark process ${i + 1} failed (${child.error?.message || child.signal || child.status})`);
+      const reason = child.error?.message || child.signal || child.status;
+      throw new Error(`benchmark process ${i + 1} failed (${reason})`);
     }
     runs.push(JSON.parse(line.slice(CHILD_MARK.length)));
   }
@@ -105,7 +129,10 @@ const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
 // Resident memory before and after `total` requests of each kind made in batches of `batch` in
 // flight, by name, with garbage collected before each reading when node runs with --expose-gc.
 // `starts` maps names to functions that start one request with the given callback.
-async function rssAcrossRequests(starts, { total = 100000, batch = 20000, between = () => {} } = {}) {
+async function rssAcrossRequests(
+  starts,
+  { total = 100000, batch = 20000, between = () => {} } = {},
+) {
   const collect = () => global.gc?.();
   const requests = async (start, count) => {
     for (let made = 0; made < count; made += batch) {
@@ -132,17 +159,32 @@ async function rssAcrossRequests(starts, { total = 100000, batch = 20000, betwee
 // process.
 function printRequestTable(runs, references) {
   const times = (value) => `${value.toFixed(2)}x`;
-  const range = (values) => `${times(median(values))} (${times(Math.min(...values))}–${times(Math.max(...values))})`;
+  const range = (values) =>
+    `${times(median(values))} (${times(Math.min(...values))}–${times(Math.max(...values))})`;
   for (const mode of Object.keys(runs[0])) {
     console.log(`\n${mode}, ${runs.length} processes: median, and the ratios' range`);
     const header = ['request', 'median', ...references.map((name) => `vs ${name}`)];
-    const rows = Object.keys(runs[0][mode]).map((name) => [name,
+    const rows = Object.keys(runs[0][mode]).map((name) => [
+      name,
       `${(median(runs.map((run) => run[mode][name])) / 1000).toFixed(2)} µs`,
-      ...references.map((reference) => range(runs.map((run) => run[mode][name] / run[mode][reference])))]);
+      ...references.map((reference) =>
+        range(runs.map((run) => run[mode][name] / run[mode][reference])),
+      ),
+    ]);
     const all = [header, ...rows];
-    const widths = header.map((_, column) => Math.max(...all.map((row) => String(row[column]).length)));
-    for (const row of all) console.log(row.map((cell, column) => String(cell).padEnd(widths[column])).join('  '));
+    const widths = header.map((_, column) =>
+      Math.max(...all.map((row) => String(row[column]).length)),
+    );
+    for (const row of all)
+      console.log(row.map((cell, column) => String(cell).padEnd(widths[column])).join('  '));
   }
 }
 
-module.exports = { loadFake, loadFloor, timeRequests, timeAcrossProcesses, rssAcrossRequests, printRequestTable };
+module.exports = {
+  loadFake,
+  loadFloor,
+  timeRequests,
+  timeAcrossProcesses,
+  rssAcrossRequests,
+  printRequestTable,
+};

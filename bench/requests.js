@@ -3,8 +3,14 @@
 // Worker requests over the fake platform against an empty Napi::AsyncWorker, sequentially and
 // with 20,000 in flight, then resident memory over 100,000 requests of each kind.
 //   node --expose-gc bench/requests.js
-const { loadFake, loadFloor, timeRequests, timeAcrossProcesses, rssAcrossRequests, printRequestTable } =
-  require('./request-harness');
+const {
+  loadFake,
+  loadFloor,
+  timeRequests,
+  timeAcrossProcesses,
+  rssAcrossRequests,
+  printRequestTable,
+} = require('./request-harness');
 
 const addon = loadFake();
 const floor = loadFloor();
@@ -12,9 +18,15 @@ const fake = addon.FakePlatform;
 
 fake.resetFakes();
 fake.setWinHttpScript({ config: { proxy: 'proxy.example:8080' } });
-fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', { values: {} });
+fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', {
+  values: {},
+});
 // Every worker's record wipes its password field on the way out, and the fake records each wipe.
-const drainCallLog = () => { fake.takeWinHttpCalls(); fake.takeRegistryCalls(); fake.takeSecretWipes(); };
+const drainCallLog = () => {
+  fake.takeWinHttpCalls();
+  fake.takeRegistryCalls();
+  fake.takeSecretWipes();
+};
 
 const descriptor = { input: 'http://host.example/path' };
 const requests = {
@@ -23,13 +35,17 @@ const requests = {
   GetOSLocale: (callback) => addon.GetOSLocale(callback),
 };
 
-(async () => {
-  const runs = await timeAcrossProcesses(() => timeRequests({ emptyWorker: floor.emptyWorker, ...requests },
-    { between: drainCallLog }));
-  if (!runs) return;  // one of the timing processes
+void (async () => {
+  const runs = await timeAcrossProcesses(() =>
+    timeRequests({ emptyWorker: floor.emptyWorker, ...requests }, { between: drainCallLog }),
+  );
+  if (!runs) return; // one of the timing processes
   printRequestTable(runs, ['emptyWorker']);
   console.log('\nresident memory over 100,000 requests');
-  const memory = await rssAcrossRequests({ emptyWorker: floor.emptyWorker, ...requests }, { between: drainCallLog });
+  const memory = await rssAcrossRequests(
+    { emptyWorker: floor.emptyWorker, ...requests },
+    { between: drainCallLog },
+  );
   for (const [name, { before, after }] of Object.entries(memory)) {
     console.log(`${name}: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
   }

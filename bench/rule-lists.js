@@ -11,9 +11,13 @@ const { ownCopy, timeInterleaved, rssAcross, ns, ratio, printTable } = require('
 const { getServerURLFromRules: plain } = require('./rule-lists-plain');
 
 const buildDir = path.join(__dirname, '..', 'build-bench');
-const addon = require(process.env.PROXY_RESOLVER_ADDON ||
-  path.join(buildDir, 'native-src', 'Shared', 'src', 'ProxyResolverLinux.node'));
-const floor = require(process.env.NAPI_FLOOR_ADDON || path.join(buildDir, 'bench', 'napi_floor.node'));
+const addon = require(
+  process.env.PROXY_RESOLVER_ADDON ||
+    path.join(buildDir, 'native-src', 'Shared', 'src', 'ProxyResolverLinux.node'),
+);
+const floor = require(
+  process.env.NAPI_FLOOR_ADDON || path.join(buildDir, 'bench', 'napi_floor.node'),
+);
 const native = addon.GetServerURLFromRules;
 
 const URL = 'https://www.example.com/index.html';
@@ -60,8 +64,8 @@ function checkSameAnswers() {
 }
 
 const answers = { last: undefined };
-const callLoop = (calls, fn, rules, url, answers) => {
-  for (let i = 0; i < calls; ++i) answers.last = fn(rules, url);
+const callLoop = (calls, fn, rules, url, into) => {
+  for (let i = 0; i < calls; ++i) into.last = fn(rules, url);
 };
 const loop = (fn, rules) => {
   const own = ownCopy(callLoop);
@@ -81,21 +85,32 @@ function main() {
       defineProperties: loop(floor.withDefineProperties, rules),
       factory: loop(floor.withFactory, rules),
     });
-    rows.push([entries, ns(median.native), ns(median.plain), ns(median.floor),
-      ratio(median.native / median.plain), ratio(median.native / median.floor)]);
+    rows.push([
+      entries,
+      ns(median.native),
+      ns(median.plain),
+      ns(median.floor),
+      ratio(median.native / median.plain),
+      ratio(median.native / median.floor),
+    ]);
     ways.push([entries, ns(median.floor), ns(median.defineProperties), ns(median.factory)]);
   }
   console.log(`GetServerURLFromRules, ${URL}, medians of interleaved rounds`);
   printTable(['entries', 'native', 'plain JS', 'Node-API floor', 'vs plain JS', 'vs floor'], rows);
-  console.log('\nThe floor\'s answer object made three ways (same reads, same strings)');
-  printTable(['entries', 'napi_set_named_property', 'napi_define_properties', 'cached factory'], ways);
+  console.log("\nThe floor's answer object made three ways (same reads, same strings)");
+  printTable(
+    ['entries', 'napi_set_named_property', 'napi_define_properties', 'cached factory'],
+    ways,
+  );
 
   const calls = 1000000;
   const rss = rssAcross(calls, () => {
     answers.last = native(LISTS[8], URL);
   });
-  console.log(`\nRSS over ${calls} calls (8 entries): ${rss.before.toFixed(1)} MiB -> ` +
-    `${rss.after.toFixed(1)} MiB (${(rss.after - rss.before).toFixed(1)} MiB)`);
+  console.log(
+    `\nRSS over ${calls} calls (8 entries): ${rss.before.toFixed(1)} MiB -> ` +
+      `${rss.after.toFixed(1)} MiB (${(rss.after - rss.before).toFixed(1)} MiB)`,
+  );
   return answers.last;
 }
 

@@ -12,7 +12,13 @@ const root = path.join(__dirname, '..');
 const buildDir = path.join(root, 'build-bench');
 
 const libraries = {
-  PROXY_RESOLVER_ADDON: path.join(buildDir, 'native-src', 'Shared', 'src', 'ProxyResolverLinux.node'),
+  PROXY_RESOLVER_ADDON: path.join(
+    buildDir,
+    'native-src',
+    'Shared',
+    'src',
+    'ProxyResolverLinux.node',
+  ),
   NAPI_FLOOR_ADDON: path.join(buildDir, 'bench', 'napi_floor.node'),
   PROXY_RESOLVER_FAKE_ADDON: path.join(buildDir, 'test-addon', 'ProxyResolverFake.node'),
   REQUEST_FLOOR_ADDON: path.join(buildDir, 'bench', 'request_floor.node'),
@@ -26,9 +32,12 @@ const BENCHMARKS = [
   },
   {
     name: 'rule-lists-cpp',
-    command: [path.join(buildDir, 'bench', 'rule_lists_benchmark'),
+    command: [
+      path.join(buildDir, 'bench', 'rule_lists_benchmark'),
       '--benchmark_filter=BM_ChooseServer/|BM_ServerChoiceInPlace',
-      '--benchmark_repetitions=9', '--benchmark_report_aggregates_only=true'],
+      '--benchmark_repetitions=9',
+      '--benchmark_report_aggregates_only=true',
+    ],
   },
   {
     name: 'bypass-matchers',
@@ -60,13 +69,23 @@ function run(command, env = process.env) {
 function main(names) {
   const unknown = names.filter((name) => !BENCHMARKS.some((benchmark) => benchmark.name === name));
   if (unknown.length) {
-    console.error(`unknown benchmark ${unknown.join(', ')}; known: ${BENCHMARKS.map((b) => b.name).join(', ')}`);
+    console.error(
+      `unknown benchmark ${unknown.join(', ')}; known: ${BENCHMARKS.map((b) => b.name).join(', ')}`,
+    );
     process.exit(2);
   }
   const jobs = String(Math.max(1, Math.min(8, os.cpus().length)));
-  run(['cmake', '-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release', '-DPROXY_RESOLVER_BENCH=ON',
+  run([
+    'cmake',
+    '-S',
+    root,
+    '-B',
+    buildDir,
+    '-DCMAKE_BUILD_TYPE=Release',
+    '-DPROXY_RESOLVER_BENCH=ON',
     // The request benchmarks measure the module over the fake platform.
-    '-DPROXY_RESOLVER_TESTS=ON']);
+    '-DPROXY_RESOLVER_TESTS=ON',
+  ]);
   run(['cmake', '--build', buildDir, '--parallel', jobs]);
   for (const benchmark of BENCHMARKS) {
     if (names.length && !names.includes(benchmark.name)) continue;

@@ -15,10 +15,14 @@ const addon = require('../test/helpers/addon');
 const rounds = Number(process.argv[2]) || 31;
 const names = process.argv.slice(3);
 const args = names.length ? [names] : [];
-const floorFile = path.resolve(process.env.CERTIFICATES_FLOOR_ADDON ||
-  path.join(__dirname, '..', 'build-bench', 'bench', 'certificates_floor.node'));
-const floor = process.platform === 'linux' && !names.length && fs.existsSync(floorFile)
-  ? require(floorFile) : null;
+const floorFile = path.resolve(
+  process.env.CERTIFICATES_FLOOR_ADDON ||
+    path.join(__dirname, '..', 'build-bench', 'bench', 'certificates_floor.node'),
+);
+const floor =
+  process.platform === 'linux' && !names.length && fs.existsSync(floorFile)
+    ? require(floorFile)
+    : null;
 
 const contenders = { SystemRootCA: () => addon.SystemRootCA(...args) };
 if (floor) {
@@ -32,7 +36,9 @@ if (floor) {
 }
 
 // The first walk of a new Wine prefix creates the stores it opens; keep it out of the figures.
-const counts = Object.fromEntries(Object.entries(contenders).map(([name, run]) => [name, run().length]));
+const counts = Object.fromEntries(
+  Object.entries(contenders).map(([name, run]) => [name, run().length]),
+);
 const samples = Object.fromEntries(Object.keys(contenders).map((name) => [name, []]));
 const order = Object.keys(contenders);
 for (let round = 0; round < rounds; ++round) {
@@ -45,7 +51,11 @@ for (let round = 0; round < rounds; ++round) {
 }
 const medians = Object.fromEntries(order.map((name) => [name, median(samples[name])]));
 for (const name of order) {
-  const versus = floor ? `, ${(medians[name] / medians.plainOpenSslLoop).toFixed(2)}x the plain loop` : '';
-  console.log(`${name}(${names.length ? JSON.stringify(names) : ''}): ${counts[name]} texts, median ` +
-    `${medians[name].toFixed(2)} ms over ${rounds} rounds${versus}`);
+  const versus = floor
+    ? `, ${(medians[name] / medians.plainOpenSslLoop).toFixed(2)}x the plain loop`
+    : '';
+  console.log(
+    `${name}(${names.length ? JSON.stringify(names) : ''}): ${counts[name]} texts, median ` +
+      `${medians[name].toFixed(2)} ms over ${rounds} rounds${versus}`,
+  );
 }

@@ -94,9 +94,21 @@ function createPromiseApi(native) {
   }
 
   return {
-    proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates,
-    serverForUrl, proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
-    createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
+    proxyForUrl,
+    localhostProxied,
+    pacStatus,
+    osLocale,
+    negotiateToken,
+    systemCertificates,
+    serverForUrl,
+    proxyConfiguration,
+    resolveProxy,
+    matchesBypassList,
+    matchesNoProxy,
+    createNegotiateContext,
+    spnForProxy,
+    requestThroughNegotiateProxy,
+    watchProxySettings,
   };
 }
 

@@ -16,8 +16,10 @@ function describeType(value) {
       return `function ${value.name}`;
     case 'object': {
       const { constructor } = value;
-      const named = (typeof constructor === 'function' || typeof constructor === 'object')
-        && constructor !== null && 'name' in constructor;
+      const named =
+        (typeof constructor === 'function' || typeof constructor === 'object') &&
+        constructor !== null &&
+        'name' in constructor;
       return named ? `an instance of ${constructor.name}` : inspect(value, { depth: -1 });
     }
     case 'string': {
@@ -44,33 +46,59 @@ function describeNumber(value) {
 // a fixed text takes Error's options ({ cause }) as its argument.
 const TABLE = {
   ABORT_ERR: [Error, 'The operation was aborted'],
-  ERR_INVALID_ARG_TYPE: [TypeError, (name, expected, actual) =>
-    `The "${name}" ${kindOf(name)} must be ${expected}. Received ${describeType(actual)}`],
+  ERR_INVALID_ARG_TYPE: [
+    TypeError,
+    (name, expected, actual) =>
+      `The "${name}" ${kindOf(name)} must be ${expected}. Received ${describeType(actual)}`,
+  ],
   // The value itself is left out, as it may be a secret.
   ERR_INVALID_ARG_VALUE: [TypeError, (name, reason) => `The ${kindOf(name)} '${name}' ${reason}`],
-  ERR_OUT_OF_RANGE: [RangeError, (name, range, actual) => `The value of "${name}" is out of range. `
-    + `It must be ${range}. Received ${describeNumber(actual)}`],
+  ERR_OUT_OF_RANGE: [
+    RangeError,
+    (name, range, actual) =>
+      `The value of "${name}" is out of range. ` +
+      `It must be ${range}. Received ${describeNumber(actual)}`,
+  ],
   ERR_PROXY_RESOLVER_PLATFORM: [Error, (message) => message],
-  ERR_PROXY_RESOLVER_TIMEOUT: [Error, (milliseconds) =>
-    `The request through the proxy did not finish within ${milliseconds} ms`],
-  ERR_PROXY_RESOLVER_TOO_MANY_LEGS: [Error, (legs) =>
-    `The proxy asked for more than ${legs} Negotiate legs`],
-  ERR_PROXY_RESOLVER_INVALID_CHALLENGE: [Error,
-    'The challenge is not Base64: pass the token of the server\'s Negotiate header'],
-  ERR_PROXY_RESOLVER_CONNECTION_CLOSED: [Error,
-    'The proxy closed the connection during the Negotiate conversation'],
-  ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT: [Error,
-    'The proxy closed the connection in the middle of its answer'],
-  ERR_PROXY_RESOLVER_ANSWER_OVERRUN: [Error,
-    'The proxy sent more than its 407 answer on the connection'],
-  ERR_PROXY_RESOLVER_LIBRARY_OUTDATED: [Error,
-    'This proxy-resolver library has no native additions; rebuild it'],
-  ERR_PROXY_RESOLVER_UNSUPPORTED_PLATFORM: [Error, (supported, platform) =>
-    `proxy-resolver runs on ${supported}, not on ${platform}`],
-  ERR_PROXY_RESOLVER_LIBRARY_NOT_FOUND: [Error, (target, paths) =>
-    `proxy-resolver: no native library for ${target}; looked for ${paths.join(' and ')}. ` +
-    'Reinstall the package, or build the library from source with ' +
-    '`node node_modules/proxy-resolver/scripts/build-from-source.js`.'],
+  ERR_PROXY_RESOLVER_TIMEOUT: [
+    Error,
+    (milliseconds) => `The request through the proxy did not finish within ${milliseconds} ms`,
+  ],
+  ERR_PROXY_RESOLVER_TOO_MANY_LEGS: [
+    Error,
+    (legs) => `The proxy asked for more than ${legs} Negotiate legs`,
+  ],
+  ERR_PROXY_RESOLVER_INVALID_CHALLENGE: [
+    Error,
+    "The challenge is not Base64: pass the token of the server's Negotiate header",
+  ],
+  ERR_PROXY_RESOLVER_CONNECTION_CLOSED: [
+    Error,
+    'The proxy closed the connection during the Negotiate conversation',
+  ],
+  ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT: [
+    Error,
+    'The proxy closed the connection in the middle of its answer',
+  ],
+  ERR_PROXY_RESOLVER_ANSWER_OVERRUN: [
+    Error,
+    'The proxy sent more than its 407 answer on the connection',
+  ],
+  ERR_PROXY_RESOLVER_LIBRARY_OUTDATED: [
+    Error,
+    'This proxy-resolver library has no native additions; rebuild it',
+  ],
+  ERR_PROXY_RESOLVER_UNSUPPORTED_PLATFORM: [
+    Error,
+    (supported, platform) => `proxy-resolver runs on ${supported}, not on ${platform}`,
+  ],
+  ERR_PROXY_RESOLVER_LIBRARY_NOT_FOUND: [
+    Error,
+    (target, paths) =>
+      `proxy-resolver: no native library for ${target}; looked for ${paths.join(' and ')}. ` +
+      'Reinstall the package, or build the library from source with ' +
+      '`node node_modules/proxy-resolver/scripts/build-from-source.js`.',
+  ],
   // The command-line tool's mistakes of use, which it reports with its usage and status 2.
   ERR_PROXY_RESOLVER_USAGE: [Error, (message) => message],
 };

@@ -3,7 +3,9 @@
 // The native library's functions beyond the nine, which only lib/ calls (the native side calls
 // them its additions): one frozen object under a symbol-keyed property that enumeration skips;
 // the symbol's description names it.
-const { codes: { ERR_PROXY_RESOLVER_LIBRARY_OUTDATED } } = require('./errors');
+const {
+  codes: { ERR_PROXY_RESOLVER_LIBRARY_OUTDATED },
+} = require('./errors');
 
 const DESCRIPTION = 'proxy-resolver.native';
 

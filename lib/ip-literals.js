@@ -31,6 +31,6 @@ function parseIPv4(text, start = 0, end = text.length) {
 
 // A URL's hostname without the brackets of an IPv6 literal.
 const bareHostname = ({ hostname }) =>
-  (hostname.startsWith('[') ? hostname.slice(1, -1) : hostname);
+  hostname.startsWith('[') ? hostname.slice(1, -1) : hostname;
 
 module.exports = { parseIPv4, bareHostname };

@@ -27,7 +27,7 @@ function parsedTarget(url) {
   target.text = host;
   target.start = 0;
   target.end = host.length;
-  target.port = parsed.port ? Number(parsed.port) : DEFAULT_PORTS[parsed.protocol] ?? 0;
+  target.port = parsed.port ? Number(parsed.port) : (DEFAULT_PORTS[parsed.protocol] ?? 0);
   target.kind = kind;
   return target;
 }
@@ -61,7 +61,11 @@ function scanSimpleURL(url) {
   if (url.charCodeAt(at) === 0x3a) {
     const digitsStart = at + 1;
     let written = 0;
-    for (at += 1; at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39; at += 1) {
+    for (
+      at += 1;
+      at < url.length && url.charCodeAt(at) >= 0x30 && url.charCodeAt(at) <= 0x39;
+      at += 1
+    ) {
       written = written * 10 + url.charCodeAt(at) - 0x30;
       if (written > 65535) return null;
     }
@@ -106,10 +110,10 @@ const AUTHORITY = /^[a-z][a-z0-9+.-]*:[/\\]*([^/\\?#]*)/i;
 // The host as the URL writes it, where the parser's form may differ (a trailing dot after an
 // IPv4 address, an IPv6 address not in its shortest form): what the parser reads as the host of
 // a special URL, without brackets. Null for a host the scan read in place, which is as written.
-function writtenHost(url, target) {
-  if (target.text === url) return null;
+function writtenHost(url, matched) {
+  if (matched.text === url) return null;
   // Without user info, the first bracket of the URL opens an IPv6 host.
-  if (target.kind === 'ipv6' && !url.includes('@')) {
+  if (matched.kind === 'ipv6' && !url.includes('@')) {
     const open = url.indexOf('[');
     return cleaned(url.slice(open + 1, url.indexOf(']', open)));
   }

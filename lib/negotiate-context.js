@@ -3,7 +3,9 @@
 // A Negotiate conversation over the native context: Base64 in and out, failures as platform
 // errors, as negotiateToken's.
 const {
-  validateTextWithoutNul, validateOptionalTextWithoutNul, validateObject,
+  validateTextWithoutNul,
+  validateOptionalTextWithoutNul,
+  validateObject,
 } = require('./validators');
 const { codes } = require('./errors');
 const { platformError } = require('./platform-error');
@@ -59,7 +61,8 @@ function validateCredentials(options) {
 function negotiateDescriptor(options) {
   validateObject(options, 'options');
   return {
-    spn: validateTextWithoutNul(options.spn, 'options.spn'), ...validateCredentials(options),
+    spn: validateTextWithoutNul(options.spn, 'options.spn'),
+    ...validateCredentials(options),
   };
 }
 

@@ -6,7 +6,10 @@
 // request then goes over TLS inside the tunnel, checked against the target's own name. One
 // deadline, the timeout or the caller's signal, bounds the whole conversation.
 const {
-  validateObject, validateUrl, validateTextWithoutNul, validatePositiveNumber,
+  validateObject,
+  validateUrl,
+  validateTextWithoutNul,
+  validatePositiveNumber,
   validateOptionalAbortSignal,
 } = require('./validators');
 const { codes } = require('./errors');
@@ -57,7 +60,8 @@ function absoluteForm({ protocol, host, pathname, search }) {
 }
 
 // The header of a leg; none when the package has nothing (more) to send.
-const proxyAuthorization = (token) => (token ? { 'proxy-authorization': `Negotiate ${token}` } : {});
+const proxyAuthorization = (token) =>
+  token ? { 'proxy-authorization': `Negotiate ${token}` } : {};
 
 function answer(response, body, done, mutual) {
   return { statusCode: response.statusCode, headers: response.headers, body, done, mutual };
@@ -71,8 +75,8 @@ async function requestWithNegotiate(native, proxyUrl, targetUrl, options) {
   const target = new URL(validateUrl(targetUrl, 'targetUrl'));
   const { method = 'GET', headers = {}, body, ca } = validateObject(options, 'options');
   const credentials = validateCredentials(options);
-  const givenSpn = options.spn === undefined
-    ? undefined : validateTextWithoutNul(options.spn, 'options.spn');
+  const givenSpn =
+    options.spn === undefined ? undefined : validateTextWithoutNul(options.spn, 'options.spn');
   const { timeout = DEFAULT_TIMEOUT } = options;
   validatePositiveNumber(timeout, 'options.timeout', MAX_TIMEOUT);
   const signal = validateOptionalAbortSignal(options.signal, 'options.signal');
@@ -87,7 +91,7 @@ async function requestWithNegotiate(native, proxyUrl, targetUrl, options) {
   };
   let context;
   try {
-    const spn = givenSpn ?? await wait(proxySpn(native, proxy, {}));
+    const spn = givenSpn ?? (await wait(proxySpn(native, proxy, {})));
     context = openNegotiateContext(native, { spn, ...credentials });
     const tunnelled = target.protocol === 'https:';
     const authority = `${target.hostname}:${target.port || (tunnelled ? '443' : '80')}`;
@@ -97,12 +101,16 @@ async function requestWithNegotiate(native, proxyUrl, targetUrl, options) {
     const socket = await open(connectToProxy(proxy, ca));
     let step = await wait(context.step(null));
     for (let legs = 1; ; legs += 1) {
-      const leg = await wait(exchange(socket, {
-        ...proxyLeg,
-        headers: {
-          ...proxyLeg.headers, connection: 'keep-alive', ...proxyAuthorization(step.token),
-        },
-      }));
+      const leg = await wait(
+        exchange(socket, {
+          ...proxyLeg,
+          headers: {
+            ...proxyLeg.headers,
+            connection: 'keep-alive',
+            ...proxyAuthorization(step.token),
+          },
+        }),
+      );
       const { response } = leg;
       if (response.statusCode === 407) {
         const challenge = offeredToken(response, CHALLENGE_HEADERS);
@@ -113,20 +121,22 @@ async function requestWithNegotiate(native, proxyUrl, targetUrl, options) {
       }
       // Through: a final token, when the proxy sends one, must prove the proxy.
       let mutual = false;
-      const finalToken = response.statusCode < 300
-        ? offeredToken(response, FINAL_TOKEN_HEADERS) : undefined;
+      const finalToken =
+        response.statusCode < 300 ? offeredToken(response, FINAL_TOKEN_HEADERS) : undefined;
       if (finalToken && !step.done) {
         step = await wait(context.step(finalToken));
         mutual = step.done;
       }
       if (!leg.tunnel) return answer(response, leg.body, step.done, mutual);
       const secure = await open(startTls(leg.tunnel, target, ca));
-      const final = await wait(exchange(secure, {
-        method,
-        path: `${target.pathname}${target.search}`,
-        headers: { ...headers, host: target.host },
-        body,
-      }));
+      const final = await wait(
+        exchange(secure, {
+          method,
+          path: `${target.pathname}${target.search}`,
+          headers: { ...headers, host: target.host },
+          body,
+        }),
+      );
       return answer(final.response, final.body, step.done, mutual);
     }
   } finally {

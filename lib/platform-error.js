@@ -6,7 +6,9 @@
 // ERR_PROXY_RESOLVER_PLATFORM, of that text without its trailing line feed, with the status the
 // text ends in as a number, and with the status's symbolic name when it is a known one.
 const fs = require('fs');
-const { codes: { ERR_PROXY_RESOLVER_PLATFORM } } = require('./errors');
+const {
+  codes: { ERR_PROXY_RESOLVER_PLATFORM },
+} = require('./errors');
 const { describeStatus } = require('./status-names');
 
 // The watchers' texts whose status follows the words without a space; elsewhere a number that
@@ -34,7 +36,8 @@ function platformError(text) {
   const missingKerberos =
     status === SEC_E_SECPKG_NOT_FOUND && message.startsWith(ACQUIRE_PREFIX) && kerberosMissing();
   if (missingKerberos) {
-    message += ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
+    message +=
+      ': MIT Kerberos (libgssapi_krb5.so.2) is not installed; ' +
       "Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it";
   }
   const error = new ERR_PROXY_RESOLVER_PLATFORM(message);

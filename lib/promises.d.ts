@@ -47,7 +47,13 @@ export interface ProxyConfiguration {
 }
 
 /** One way to reach a URL, as proxy scripts write it. */
-export type ProxyEntry = 'DIRECT' | `PROXY ${string}` | `HTTPS ${string}` | `SOCKS ${string}` | `SOCKS4 ${string}` | `SOCKS5 ${string}`;
+export type ProxyEntry =
+  | 'DIRECT'
+  | `PROXY ${string}`
+  | `HTTPS ${string}`
+  | `SOCKS ${string}`
+  | `SOCKS4 ${string}`
+  | `SOCKS5 ${string}`;
 
 export interface WatchOptions {
   /**
@@ -139,14 +145,17 @@ export function negotiateToken(options: NegotiateOptions): Promise<NegotiateToke
 export function systemCertificates(storeNames?: readonly string[]): Promise<string[]>;
 /** The user's proxy settings as data; rejects when the platform cannot read them. */
 export function proxyConfiguration(): Promise<ProxyConfiguration>;
-/** Every way the user's settings offer to reach an absolute URL, in order, the bypass list applied. */
+/** Every way the user's settings offer to reach an absolute URL, in order, bypass list applied. */
 export function resolveProxy(url: string | URL): Promise<ProxyEntry[]>;
 
 /**
  * Calls onChange after each change of the proxy settings or the network addresses until the
  * handle is closed. Throws on bad arguments.
  */
-export function watchProxySettings(onChange: () => void, options?: WatchOptions): ProxySettingsWatcher;
+export function watchProxySettings(
+  onChange: () => void,
+  options?: WatchOptions,
+): ProxySettingsWatcher;
 /** The server a rule list such as "http=p1:80;p0:3128" picks for a URL. Throws on bad arguments. */
 export function serverForUrl(rules: string, url: string | URL): ServerForUrl;
 /** Whether a Windows bypass list (ProxyOverride) sends the URL direct. Throws on bad arguments. */
@@ -154,7 +163,7 @@ export function matchesBypassList(list: string, url: string): boolean;
 /** Whether a no_proxy list, as curl reads it, sends the URL direct. Throws on bad arguments. */
 export function matchesNoProxy(list: string, url: string): boolean;
 
-/** A Negotiate conversation that asks for mutual authentication; does no I/O until its first step. */
+/** A Negotiate conversation that asks for mutual authentication; no I/O before its first step. */
 export function createNegotiateContext(options: NegotiateOptions): NegotiateContext;
 /** "HTTP/<host>" for a proxy URL or host; rejects with a PlatformError when the lookup fails. */
 export function spnForProxy(hostOrUrl: string | URL, options?: SpnOptions): Promise<string>;

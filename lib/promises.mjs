@@ -2,8 +2,20 @@
 import promises from './promises.js';
 
 export const {
-  proxyForUrl, localhostProxied, pacStatus, osLocale, negotiateToken, systemCertificates, serverForUrl,
-  proxyConfiguration, resolveProxy, matchesBypassList, matchesNoProxy,
-  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
+  proxyForUrl,
+  localhostProxied,
+  pacStatus,
+  osLocale,
+  negotiateToken,
+  systemCertificates,
+  serverForUrl,
+  proxyConfiguration,
+  resolveProxy,
+  matchesBypassList,
+  matchesNoProxy,
+  createNegotiateContext,
+  spnForProxy,
+  requestThroughNegotiateProxy,
+  watchProxySettings,
 } = promises;
 export default promises;

@@ -12,7 +12,8 @@ const { bareHostname } = require('./ip-literals');
 const { codes } = require('./errors');
 
 const {
-  ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT, ERR_PROXY_RESOLVER_ANSWER_OVERRUN,
+  ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT,
+  ERR_PROXY_RESOLVER_ANSWER_OVERRUN,
   ERR_PROXY_RESOLVER_CONNECTION_CLOSED,
 } = codes;
 
@@ -80,7 +81,7 @@ function readConnectBody(response, socket, head) {
     let answer;
     // A read after the body ended would otherwise go nowhere: the parser has let go of the replay.
     const onData = (chunk) =>
-      (answer?.complete ? fail(new ERR_PROXY_RESOLVER_ANSWER_OVERRUN()) : replay.push(chunk));
+      answer?.complete ? fail(new ERR_PROXY_RESOLVER_ANSWER_OVERRUN()) : replay.push(chunk);
     const onClose = () => replay.destroy(new ERR_PROXY_RESOLVER_ANSWER_CUT_SHORT());
     const detach = () => {
       socket.removeListener('data', onData);
@@ -133,8 +134,10 @@ function exchange(socket, options) {
       readConnectBody(response, tunnel, head).then((body) => resolve({ response, body }), reject);
     });
     request.once('response', (response) => {
-      Promise.all([readBody(response), closed])
-        .then(([body]) => resolve({ response, body }), reject);
+      Promise.all([readBody(response), closed]).then(
+        ([body]) => resolve({ response, body }),
+        reject,
+      );
     });
     request.end(options.body);
   });

@@ -16,7 +16,11 @@ function proxyEntries({ entries, bypass, bypassSyntax }, url) {
 
 // The scheme other clients take for each kind of entry.
 const ENTRY_SCHEMES = {
-  PROXY: 'http', HTTPS: 'https', SOCKS: 'socks', SOCKS4: 'socks4', SOCKS5: 'socks5',
+  PROXY: 'http',
+  HTTPS: 'https',
+  SOCKS: 'socks',
+  SOCKS4: 'socks4',
+  SOCKS5: 'socks5',
 };
 
 // An entry as a proxy URL ("PROXY h:3128" is "http://h:3128"), or null for DIRECT. A server the

@@ -15,7 +15,9 @@ function callReporting(callback, ...args) {
   try {
     callback(...args);
   } catch (error) {
-    process.nextTick(() => { throw error; });
+    process.nextTick(() => {
+      throw error;
+    });
   }
 }
 

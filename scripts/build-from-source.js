@@ -18,7 +18,7 @@ try {
 } catch {
   console.error(
     'proxy-resolver: a build from source needs cmake-js, node-addon-api and node-api-headers: ' +
-      'npm install --save-dev cmake-js@8 node-addon-api@8 node-api-headers@1, then run this again'
+      'npm install --save-dev cmake-js@8 node-addon-api@8 node-api-headers@1, then run this again',
   );
   process.exit(1);
 }

@@ -29,10 +29,13 @@ if (!fs.existsSync(path.join(root, 'node_modules', 'cmake-js'))) {
 
 const cmakeJs = require.resolve('cmake-js/bin/cmake-js', { paths: [root] });
 const linuxBuild = path.join(root, 'build-prebuild-linux');
-for (const command of ['configure', 'build']) run(process.execPath, [cmakeJs, command, '--out', linuxBuild]);
+for (const command of ['configure', 'build'])
+  run(process.execPath, [cmakeJs, command, '--out', linuxBuild]);
 const linuxTarget = path.join(root, 'prebuilds', 'linux-x64', 'ProxyResolverLinux.node');
 fs.mkdirSync(path.dirname(linuxTarget), { recursive: true });
 fs.copyFileSync(path.join(linuxBuild, 'Release', 'ProxyResolverLinux.node'), linuxTarget);
-console.log(`build-prebuilds: ${path.relative(root, linuxTarget)} (${fs.statSync(linuxTarget).size} bytes)`);
+console.log(
+  `build-prebuilds: ${path.relative(root, linuxTarget)} (${fs.statSync(linuxTarget).size} bytes)`,
+);
 
 run(process.execPath, [path.join(__dirname, 'build-windows.js')]);

@@ -18,13 +18,18 @@ if (!onWindows) {
 }
 // configure, then build: cmake-js compile keeps an existing configuration and would drop options.
 for (const command of ['configure', 'build']) {
-  const result = spawnSync(process.execPath, [cmakeJs, command, ...options], { cwd: root, stdio: 'inherit' });
+  const result = spawnSync(process.execPath, [cmakeJs, command, ...options], {
+    cwd: root,
+    stdio: 'inherit',
+  });
   if (result.status !== 0) process.exit(result.status === null ? 1 : result.status);
 }
 
 // The cross build leaves the library in the build root; MSVC puts it under Release/.
-const built = [path.join(buildDir, 'ProxyResolverWin.node'), path.join(buildDir, 'Release', 'ProxyResolverWin.node')]
-  .find((candidate) => fs.existsSync(candidate));
+const built = [
+  path.join(buildDir, 'ProxyResolverWin.node'),
+  path.join(buildDir, 'Release', 'ProxyResolverWin.node'),
+].find((candidate) => fs.existsSync(candidate));
 if (!built) {
   console.error('build-windows: ProxyResolverWin.node was not produced');
   process.exit(1);

@@ -27,6 +27,11 @@ stage setup "set-up (Debian and npm packages, when missing)" -- bash scripts/ens
 
 stage format "format (clang-format)" --needs setup -- format_check
 
+# Biome checks the JavaScript's format and lint rules; the line check covers the strings and
+# comments the formatter leaves as written. Neither changes a file.
+stage lint "JavaScript format and lint (Biome), lines within 100 columns" --needs setup -- \
+  npm run --silent lint
+
 stage types "TypeScript check of the package's types (CommonJS and ES modules)" --needs setup -- \
   npx tsc -p test/types/tsconfig.json
 # TypeScript 7 has no classic (node10) resolution, so that check takes TypeScript 5.

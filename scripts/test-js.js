@@ -26,20 +26,29 @@ function suiteFor(library) {
       folder: 'fake',
       options: [],
       env: {
-        PROXY_RESOLVER_ADDON: process.env.PROXY_RESOLVER_FAKE_ADDON ||
+        PROXY_RESOLVER_ADDON:
+          process.env.PROXY_RESOLVER_FAKE_ADDON ||
           path.join('build', 'test-addon', 'ProxyResolverFake.node'),
       },
     };
   }
-  if (library !== 'host') throw new Error(`unknown library ${library}; usage: test-js.js [host|fake] [options...]`);
+  if (library !== 'host')
+    throw new Error(`unknown library ${library}; usage: test-js.js [host|fake] [options...]`);
   const suite = HOST_SUITES[process.platform];
-  if (!suite) throw new Error(`no JavaScript suite for ${process.platform}: add its test folder to scripts/test-js.js`);
+  if (!suite)
+    throw new Error(
+      `no JavaScript suite for ${process.platform}: add its test folder to scripts/test-js.js`,
+    );
   return { ...suite, env: {} };
 }
 
 function testFiles(folder) {
   const dir = path.join(ROOT, folder);
-  return fs.readdirSync(dir).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(folder, f));
+  return fs
+    .readdirSync(dir)
+    .filter((f) => f.endsWith('.test.js'))
+    .sort()
+    .map((f) => path.join(folder, f));
 }
 
 function main() {

@@ -19,7 +19,11 @@ function testFiles(picked) {
   const list = (dir) => {
     const abs = path.join(ROOT, dir);
     if (!fs.existsSync(abs)) return [];
-    return fs.readdirSync(abs).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(abs, f));
+    return fs
+      .readdirSync(abs)
+      .filter((f) => f.endsWith('.test.js'))
+      .sort()
+      .map((f) => path.join(abs, f));
   };
   return [...list('test'), ...list(path.join('test', 'windows'))];
 }
@@ -52,7 +56,9 @@ async function onLinux(files) {
       args: ['--test', '--test-concurrency=1', '--test-reporter=tap', ...files.map(toWindowsPath)],
     });
     process.stdout.write(output);
-    process.stderr.write(`wine: prefix boot ${seconds(start, booted)} s, test run ${seconds(booted)} s\n`);
+    process.stderr.write(
+      `wine: prefix boot ${seconds(start, booted)} s, test run ${seconds(booted)} s\n`,
+    );
     return signal ? 1 : code;
   } finally {
     wine.close();
@@ -62,16 +68,25 @@ async function onLinux(files) {
 function onWindows(files) {
   const env = {
     ...sanitizedEnv(),
-    PROXY_RESOLVER_ADDON: process.env.PROXY_RESOLVER_ADDON || path.join(ROOT, 'build', 'Release', 'ProxyResolverWin.node'),
+    PROXY_RESOLVER_ADDON:
+      process.env.PROXY_RESOLVER_ADDON ||
+      path.join(ROOT, 'build', 'Release', 'ProxyResolverWin.node'),
   };
-  const r = spawnSync(process.execPath, ['--test', '--test-concurrency=1', ...files], { cwd: ROOT, env, stdio: 'inherit' });
+  const r = spawnSync(process.execPath, ['--test', '--test-concurrency=1', ...files], {
+    cwd: ROOT,
+    env,
+    stdio: 'inherit',
+  });
   return r.status ?? 1;
 }
 
 async function main() {
   const args = process.argv.slice(2);
   const unknown = args.filter((a) => a.startsWith('-') && a !== '--no-build');
-  if (unknown.length) throw new Error(`unknown option ${unknown[0]}; usage: test-windows.js [--no-build] [test files...]`);
+  if (unknown.length)
+    throw new Error(
+      `unknown option ${unknown[0]}; usage: test-windows.js [--no-build] [test files...]`,
+    );
   const files = testFiles(args.filter((a) => !a.startsWith('-')));
   if (!files.length) throw new Error('no test files found');
   const windows = process.platform === 'win32';
@@ -85,8 +100,16 @@ async function main() {
 
 function hostDrivenWineTests() {
   const dir = path.join(ROOT, 'test', 'wine');
-  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.test.js')).sort().map((f) => path.join(dir, f));
-  const r = spawnSync(process.execPath, ['--test', ...files], { cwd: ROOT, env: sanitizedEnv(), stdio: 'inherit' });
+  const files = fs
+    .readdirSync(dir)
+    .filter((f) => f.endsWith('.test.js'))
+    .sort()
+    .map((f) => path.join(dir, f));
+  const r = spawnSync(process.execPath, ['--test', ...files], {
+    cwd: ROOT,
+    env: sanitizedEnv(),
+    stdio: 'inherit',
+  });
   return r.status ?? 1;
 }
 

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawnSync } = require('./helpers/spawn');
 
-test('setters on Object.prototype neither run nor keep the answers\' own properties away', () => {
+test("setters on Object.prototype neither run nor keep the answers' own properties away", () => {
   // In a child process, so that the prototype of this one stays clean.
   const fixture = path.join(__dirname, 'fixtures', 'polluted-prototype.js');
   const run = spawnSync(process.execPath, [fixture], { encoding: 'utf8', timeout: 60000 });

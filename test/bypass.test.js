@@ -56,7 +56,9 @@ const WINDOWS_MEANING = [
 
 test('matchesBypassList reads a list as Windows documents it', async (t) => {
   for (const [list, url, bypassed] of WINDOWS_MEANING) {
-    await t.test(`${JSON.stringify(list)} ${url}`, () => assert.equal(matchesBypassList(list, url), bypassed));
+    await t.test(`${JSON.stringify(list)} ${url}`, () =>
+      assert.equal(matchesBypassList(list, url), bypassed),
+    );
   }
 });
 
@@ -65,7 +67,12 @@ test('the matchers throw TypeErrors with codes for bad arguments', async (t) => 
     [undefined, 'http://h/', 'ERR_INVALID_ARG_TYPE', /"list" argument must be of type string/],
     [null, 'http://h/', 'ERR_INVALID_ARG_TYPE', /"list"/],
     [['a.corp'], 'http://h/', 'ERR_INVALID_ARG_TYPE', /"list"/],
-    ['a.corp', new URL('http://h/'), 'ERR_INVALID_ARG_TYPE', /"url" argument must be of type string/],
+    [
+      'a.corp',
+      new URL('http://h/'),
+      'ERR_INVALID_ARG_TYPE',
+      /"url" argument must be of type string/,
+    ],
     ['a.corp', 42, 'ERR_INVALID_ARG_TYPE', /"url"/],
     ['a.corp', 'not a url', 'ERR_INVALID_URL', /Invalid URL/],
     ['a.corp', '', 'ERR_INVALID_URL', /Invalid URL/],
@@ -74,12 +81,15 @@ test('the matchers throw TypeErrors with codes for bad arguments', async (t) => 
   for (const matches of [matchesBypassList, matchesNoProxy]) {
     for (const [list, url, code, message] of BAD) {
       await t.test(`${matches.name}(${typeof list}, ${JSON.stringify(String(url))})`, () => {
-        assert.throws(() => matches(list, url), (error) => {
-          assert.ok(error instanceof TypeError);
-          assert.equal(error.code, code);
-          assert.match(error.message, message);
-          return true;
-        });
+        assert.throws(
+          () => matches(list, url),
+          (error) => {
+            assert.ok(error instanceof TypeError);
+            assert.equal(error.code, code);
+            assert.match(error.message, message);
+            return true;
+          },
+        );
       });
     }
   }
@@ -89,10 +99,26 @@ test('answers stay right when the cache of parsed lists overflows and parses a l
   const lists = Array.from({ length: LIST_CACHE_LIMIT * 2 }, (_, i) => `host${i}.test`);
   for (const round of [1, 2]) {
     for (const [i, list] of lists.entries()) {
-      assert.equal(matchesBypassList(list, `http://host${i}.test/`), true, `round ${round}, ${list}`);
-      assert.equal(matchesBypassList(list, `http://host${i + 1}.test/`), false, `round ${round}, ${list}`);
-      assert.equal(matchesNoProxy(list, `http://a.host${i}.test/`), true, `round ${round}, ${list}`);
-      assert.equal(matchesNoProxy(list, `http://host${i + 1}.test/`), false, `round ${round}, ${list}`);
+      assert.equal(
+        matchesBypassList(list, `http://host${i}.test/`),
+        true,
+        `round ${round}, ${list}`,
+      );
+      assert.equal(
+        matchesBypassList(list, `http://host${i + 1}.test/`),
+        false,
+        `round ${round}, ${list}`,
+      );
+      assert.equal(
+        matchesNoProxy(list, `http://a.host${i}.test/`),
+        true,
+        `round ${round}, ${list}`,
+      );
+      assert.equal(
+        matchesNoProxy(list, `http://host${i + 1}.test/`),
+        false,
+        `round ${round}, ${list}`,
+      );
     }
   }
 });
@@ -100,17 +126,54 @@ test('answers stay right when the cache of parsed lists overflows and parses a l
 // The matchers read common URLs with a scan of their own and leave the rest to new URL: the
 // scan must answer as the parser does, or leave the URL to it.
 const URL_FORMS = [
-  'https://intranet.corp.example:8443/app', 'http://a.corp', 'http://a.corp:/', 'http://a.corp:0080/',
-  'http://a.corp:65536/', 'http://a.corp:0/', 'http://a.corp:00080/', 'http://a.corp:8080x/', 'http://a.corp?q', 'http://a.corp#f', 'http://a.corp\\p',
-  'http://a.corp\t/', 'http://a..b/', 'http://a.b.c.', 'http://-a-/', 'http://a_b/', 'HTTP://A.CORP/',
-  'ws://w:81/', 'wss://w/', 'ftp://f/', 'file://f/x', 'foo://f/', 'http:///x', 'http://./', 'http://u@a.corp/',
-  'http://xn--nxasmq6b/', 'http://a.xn--nxasmq6b/', 'http://axn--b/', 'http://a.xn--zz/',
-  'http://1.2.3.4:8080', 'http://1.2.3.4./', 'http://255.255.255.255/', 'http://1.2.3/', 'http://01.2.3.4/',
-  'http://1.2.3.04/', 'http://0x7f.1/', 'http://256.1.1.1/', 'http://1.2.3.4.5/', 'http://a.123/',
-  'http://a.09/', 'http://a.0x1/', 'http://a.1b/', 'http://1a.b/', 'http://a.1./', 'http://[::1]:8080/',
+  'https://intranet.corp.example:8443/app',
+  'http://a.corp',
+  'http://a.corp:/',
+  'http://a.corp:0080/',
+  'http://a.corp:65536/',
+  'http://a.corp:0/',
+  'http://a.corp:00080/',
+  'http://a.corp:8080x/',
+  'http://a.corp?q',
+  'http://a.corp#f',
+  'http://a.corp\\p',
+  'http://a.corp\t/',
+  'http://a..b/',
+  'http://a.b.c.',
+  'http://-a-/',
+  'http://a_b/',
+  'HTTP://A.CORP/',
+  'ws://w:81/',
+  'wss://w/',
+  'ftp://f/',
+  'file://f/x',
+  'foo://f/',
+  'http:///x',
+  'http://./',
+  'http://u@a.corp/',
+  'http://xn--nxasmq6b/',
+  'http://a.xn--nxasmq6b/',
+  'http://axn--b/',
+  'http://a.xn--zz/',
+  'http://1.2.3.4:8080',
+  'http://1.2.3.4./',
+  'http://255.255.255.255/',
+  'http://1.2.3/',
+  'http://01.2.3.4/',
+  'http://1.2.3.04/',
+  'http://0x7f.1/',
+  'http://256.1.1.1/',
+  'http://1.2.3.4.5/',
+  'http://a.123/',
+  'http://a.09/',
+  'http://a.0x1/',
+  'http://a.1b/',
+  'http://1a.b/',
+  'http://a.1./',
+  'http://[::1]:8080/',
 ];
 
-test('the URL scan reads each URL as the URL parser does, or leaves it to the parser', async (t) => {
+test('the URL scan reads each URL as the URL parser does, or leaves it to it', async (t) => {
   const read = (reader, url) => {
     try {
       const { scheme, text, start, end, port, kind } = reader(url);
@@ -120,11 +183,13 @@ test('the URL scan reads each URL as the URL parser does, or leaves it to the pa
     }
   };
   for (const url of URL_FORMS) {
-    await t.test(JSON.stringify(url), () => assert.deepEqual(read(matchTarget, url), read(parsedTarget, url)));
+    await t.test(JSON.stringify(url), () =>
+      assert.deepEqual(read(matchTarget, url), read(parsedTarget, url)),
+    );
   }
 });
 
-test('matchesNoProxy finds the host as the URL writes it, wherever the parser finds it', async (t) => {
+test('matchesNoProxy finds the host as the URL writes it, wherever the parser does', async (t) => {
   // [URL, an entry that only the written host matches]
   const CASES = [
     [' \tHTTP:\\\\u:p@10.1.2.3.:80\\x', '10.1.2.3.'],

@@ -9,7 +9,10 @@ const addon = require('./helpers/addon');
 function assertPemTexts(texts) {
   assert.ok(Array.isArray(texts));
   for (const text of texts) {
-    assert.match(text, /^-----BEGIN CERTIFICATE-----\r\n([A-Za-z0-9+/=]+\r\n)+-----END CERTIFICATE-----\r\n$/);
+    assert.match(
+      text,
+      /^-----BEGIN CERTIFICATE-----\r\n([A-Za-z0-9+/=]+\r\n)+-----END CERTIFICATE-----\r\n$/,
+    );
     assert.doesNotThrow(() => new X509Certificate(text));
   }
 }
@@ -32,15 +35,27 @@ test('a name that no store carries selects nothing', () => {
 
 test('elements are read without coercion', async (t) => {
   await t.test('a number throws the Node-API string error', () => {
-    assert.throws(() => addon.SystemRootCA([1]), { name: 'TypeError', message: 'A string was expected' });
+    assert.throws(() => addon.SystemRootCA([1]), {
+      name: 'TypeError',
+      message: 'A string was expected',
+    });
   });
   await t.test('a string object is not a string', () => {
-    assert.throws(() => addon.SystemRootCA([new String('ROOT')]), { message: 'A string was expected' });
+    assert.throws(() => addon.SystemRootCA([new String('ROOT')]), {
+      message: 'A string was expected',
+    });
   });
   await t.test('a throwing getter reaches JavaScript', () => {
     const names = [];
-    Object.defineProperty(names, 0, { get() { throw new RangeError('from the getter'); } });
-    assert.throws(() => addon.SystemRootCA(names), { name: 'RangeError', message: 'from the getter' });
+    Object.defineProperty(names, 0, {
+      get() {
+        throw new RangeError('from the getter');
+      },
+    });
+    assert.throws(() => addon.SystemRootCA(names), {
+      name: 'RangeError',
+      message: 'from the getter',
+    });
   });
 });
 
@@ -50,7 +65,12 @@ test('the length is read again before each element', () => {
   Object.defineProperty(growing, 0, {
     get() {
       read.push(0);
-      Object.defineProperty(growing, 1, { get() { read.push(1); return 'no-such-store'; } });
+      Object.defineProperty(growing, 1, {
+        get() {
+          read.push(1);
+          return 'no-such-store';
+        },
+      });
       return 'no-such-store';
     },
   });
@@ -58,6 +78,11 @@ test('the length is read again before each element', () => {
   assert.deepEqual(read, [0, 1]);
   // Were the old length of 2 kept, the removed element would read as undefined and throw.
   const shrinking = ['no-such-store', 'removed'];
-  Object.defineProperty(shrinking, 0, { get() { shrinking.length = 1; return 'no-such-store'; } });
+  Object.defineProperty(shrinking, 0, {
+    get() {
+      shrinking.length = 1;
+      return 'no-such-store';
+    },
+  });
   assert.deepEqual(addon.SystemRootCA(shrinking), []);
 });

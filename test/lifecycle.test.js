@@ -10,9 +10,10 @@ const { spawnSync } = require('./helpers/spawn');
 const FIXTURE = path.join(__dirname, 'fixtures', 'lifecycle-child.js');
 
 // The bound is generous, only against a hang.
-const runChild = (...args) => spawnSync(process.execPath, [FIXTURE, ...args], { encoding: 'utf8', timeout: 60000 });
+const runChild = (...args) =>
+  spawnSync(process.execPath, [FIXTURE, ...args], { encoding: 'utf8', timeout: 60000 });
 
-test('workers that alone load the library end with requests and a listener running, and it loads again', () => {
+test('workers alone loading the library end with requests and listener running; it reloads', () => {
   // Six batches of four: each batch loads the library after every earlier worker has ended.
   for (let run = 0; run < 3; run += 1) {
     const child = runChild('workers-load-alone', '6');
@@ -23,7 +24,14 @@ test('workers that alone load the library end with requests and a listener runni
 });
 
 test('a callback that throws reaches the process as an uncaught exception', async (t) => {
-  const CALLBACKS = ['listener', 'GenerateNegotiateToken', 'ProxiesForURL', 'GetOSLocale', 'LocalhostProxied', 'PacProxyStatus'];
+  const CALLBACKS = [
+    'listener',
+    'GenerateNegotiateToken',
+    'ProxiesForURL',
+    'GetOSLocale',
+    'LocalhostProxied',
+    'PacProxyStatus',
+  ];
   for (const which of CALLBACKS) {
     await t.test(which, () => {
       const message = `thrown by the ${which} callback`;

@@ -52,13 +52,15 @@ test('start and stop in any order return undefined and never report an error', a
 
 test('the callback runs with this undefined', async () => {
   let receiver = null;
-  start(function first() { receiver = this; });
+  start(function first() {
+    receiver = this;
+  });
   start(() => {});
   await settle();
   assert.equal(receiver, undefined);
 });
 
-test('a process that starts and stops the listener, or exits while listening, ends cleanly', async (t) => {
+test('a process that starts and stops the listener, or exits listening, ends', async (t) => {
   for (const scenario of ['start-stop', 'duplicate-then-stop', 'exit-while-listening']) {
     await t.test(scenario, async () => {
       const run = await runChild(scenario);
@@ -74,7 +76,7 @@ test('a process that listens stays alive', async () => {
   assert.deepEqual(run.lines, ['listening']);
 });
 
-test('workers start and stop, a worker may end while listening, the process still exits', async () => {
+test('workers start and stop, a worker may end listening, the process still exits', async () => {
   const run = await runChild('workers');
   assert.equal(run.timedOut, false, 'the child did not exit by itself');
   assert.equal(run.code, 0, run.stderr);

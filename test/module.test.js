@@ -46,7 +46,12 @@ const ARGUMENT_ERRORS = [
   ['ProxiesForURL({})', 'ProxiesForURL', [{}], CALLBACK],
   ['ProxiesForURL({}, 42)', 'ProxiesForURL', [{}, 42], CALLBACK],
   ['GenerateNegotiateToken(cb)', 'GenerateNegotiateToken', [noop], DESCRIPTOR],
-  ['GenerateNegotiateToken(undefined, cb)', 'GenerateNegotiateToken', [undefined, noop], DESCRIPTOR],
+  [
+    'GenerateNegotiateToken(undefined, cb)',
+    'GenerateNegotiateToken',
+    [undefined, noop],
+    DESCRIPTOR,
+  ],
   ['GenerateNegotiateToken({})', 'GenerateNegotiateToken', [{}], CALLBACK],
   ['GenerateNegotiateToken([], "cb")', 'GenerateNegotiateToken', [[], 'cb'], CALLBACK],
   ['GetServerURLFromRules()', 'GetServerURLFromRules', [], RULES],
@@ -61,7 +66,13 @@ test('argument errors are TypeErrors with the fixed message and no code', async 
   for (const [label, name, args, message] of ARGUMENT_ERRORS) {
     await t.test(label, () => {
       let called = false;
-      const spied = args.map((arg) => (typeof arg === 'function' ? () => { called = true; } : arg));
+      const spied = args.map((arg) =>
+        typeof arg === 'function'
+          ? () => {
+              called = true;
+            }
+          : arg,
+      );
       assert.throws(
         () => addon[name](...spied),
         (error) => {

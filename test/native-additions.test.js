@@ -10,16 +10,29 @@ const { internalFunctionsKey, internalFunctions } = require('../lib/internal-fun
 const KEY = internalFunctionsKey(addon);
 
 test('one symbol-keyed property, fixed and not enumerable, holds a frozen object', () => {
-  assert.deepEqual(Object.getOwnPropertySymbols(addon).map(String), ['Symbol(proxy-resolver.native)']);
+  assert.deepEqual(Object.getOwnPropertySymbols(addon).map(String), [
+    'Symbol(proxy-resolver.native)',
+  ]);
   assert.equal(Object.keys(addon).length, 9);
   const { enumerable, writable, configurable, value } = Object.getOwnPropertyDescriptor(addon, KEY);
-  assert.deepEqual({ enumerable, writable, configurable }, { enumerable: false, writable: false, configurable: false });
+  assert.deepEqual(
+    { enumerable, writable, configurable },
+    { enumerable: false, writable: false, configurable: false },
+  );
   assert.ok(Object.isFrozen(value));
-  assert.deepEqual(Object.keys(value), ['systemCertificates', 'proxyConfiguration', 'resolveProxy', 'negotiateContext',
-    'canonicalName', 'subscribeToProxySettings', 'unsubscribeFromProxySettings', 'systemStoreNames']);
+  assert.deepEqual(Object.keys(value), [
+    'systemCertificates',
+    'proxyConfiguration',
+    'resolveProxy',
+    'negotiateContext',
+    'canonicalName',
+    'subscribeToProxySettings',
+    'unsubscribeFromProxySettings',
+    'systemStoreNames',
+  ]);
 });
 
-test('the background walk settles with the texts SystemRootCA returns, duplicates and all', async () => {
+test('the background walk settles with the texts of SystemRootCA, duplicates and all', async () => {
   const { systemCertificates } = addon[KEY];
   // Under Wine the first walk of a process sees the stores before Wine has filled them all in;
   // the walks after it agree with each other.
@@ -29,23 +42,40 @@ test('the background walk settles with the texts SystemRootCA returns, duplicate
     assert.ok(pending instanceof Promise);
     assert.deepEqual(await pending, addon.SystemRootCA(names), JSON.stringify(names));
   }
-  assert.throws(() => systemCertificates(), { name: 'TypeError', message: 'Expected an array of store names' });
+  assert.throws(() => systemCertificates(), {
+    name: 'TypeError',
+    message: 'Expected an array of store names',
+  });
 });
 
-test('resolveProxy takes a URL string and answers entries with the bypass list still to apply', async () => {
+test('resolveProxy takes a URL string, answers entries with the bypass list to apply', async () => {
   const { resolveProxy } = addon[KEY];
-  assert.throws(() => resolveProxy(new URL('http://h/')), { name: 'TypeError', message: 'Expected a URL string' });
+  assert.throws(() => resolveProxy(new URL('http://h/')), {
+    name: 'TypeError',
+    message: 'Expected a URL string',
+  });
   const answer = await resolveProxy('http://h/');
   assert.deepEqual(Object.keys(answer), ['entries', 'bypass', 'bypassSyntax']);
-  assert.ok(answer.entries.length > 0 && answer.entries.every((entry) => typeof entry === 'string'));
+  assert.ok(
+    answer.entries.length > 0 && answer.entries.every((entry) => typeof entry === 'string'),
+  );
   assert.ok(['ProxyOverride', 'no_proxy'].includes(answer.bypassSyntax));
 });
 
 test('the subscription entries refuse what is not a callback or a subscription number', () => {
   const { subscribeToProxySettings, unsubscribeFromProxySettings } = addon[KEY];
-  assert.throws(() => subscribeToProxySettings(), { name: 'TypeError', message: 'Expected a callback function' });
-  assert.throws(() => subscribeToProxySettings(42), { name: 'TypeError', message: 'Expected a callback function' });
-  assert.throws(() => unsubscribeFromProxySettings('1'), { name: 'TypeError', message: 'Expected a subscription number' });
+  assert.throws(() => subscribeToProxySettings(), {
+    name: 'TypeError',
+    message: 'Expected a callback function',
+  });
+  assert.throws(() => subscribeToProxySettings(42), {
+    name: 'TypeError',
+    message: 'Expected a callback function',
+  });
+  assert.throws(() => unsubscribeFromProxySettings('1'), {
+    name: 'TypeError',
+    message: 'Expected a subscription number',
+  });
   // A subscription that is not (or no longer) there is ignored.
   assert.equal(unsubscribeFromProxySettings(123456789), undefined);
   const subscription = subscribeToProxySettings(() => {});

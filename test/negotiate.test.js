@@ -28,8 +28,19 @@ test('descriptor shapes that reach the security package', async (t) => {
     ['no spn at all', {}],
     ['an empty spn', { spn: '' }],
     ['an array as descriptor', []],
-    ['explicit credentials', { spn: 'HTTP/proxy.example.com', username: 'alice', password: 'p', domain: 'EXAMPLE' }],
-    ['non-ASCII credentials', { spn: 'HTTP/proxy.example.com', username: 'j\u00fcrgen', password: 'p\u00e4ss\u20ac', domain: 'EXAMPLE' }],
+    [
+      'explicit credentials',
+      { spn: 'HTTP/proxy.example.com', username: 'alice', password: 'p', domain: 'EXAMPLE' },
+    ],
+    [
+      'non-ASCII credentials',
+      {
+        spn: 'HTTP/proxy.example.com',
+        username: 'j\u00fcrgen',
+        password: 'p\u00e4ss\u20ac',
+        domain: 'EXAMPLE',
+      },
+    ],
     ['non-string fields read as empty', { spn: 42, username: {}, password: null }],
   ];
   for (const [label, descriptor] of CASES) {
@@ -45,10 +56,19 @@ test('a throwing spn, username, password or domain getter throws and queues noth
   for (const field of ['spn', 'username', 'password', 'domain']) {
     await t.test(field, async () => {
       const descriptor = { spn: 'HTTP/proxy.example.com', username: 'alice' };
-      Object.defineProperty(descriptor, field, { get() { throw new RangeError(`no ${field}`); } });
+      Object.defineProperty(descriptor, field, {
+        get() {
+          throw new RangeError(`no ${field}`);
+        },
+      });
       let called = false;
-      assert.throws(() => addon.GenerateNegotiateToken(descriptor, () => { called = true; }),
-        { name: 'RangeError', message: `no ${field}` });
+      assert.throws(
+        () =>
+          addon.GenerateNegotiateToken(descriptor, () => {
+            called = true;
+          }),
+        { name: 'RangeError', message: `no ${field}` },
+      );
       // A request made afterwards completes; the refused one must still not have called back.
       await requestToken(addon, { spn: 'HTTP/proxy.example.com' });
       assert.equal(called, false);
@@ -57,8 +77,11 @@ test('a throwing spn, username, password or domain getter throws and queues noth
 });
 
 test('requests outstanding at once each call back exactly once', async () => {
-  const results = await Promise.all(Array.from({ length: 12 }, (_, i) =>
-    requestToken(addon, { spn: `HTTP/proxy${i}.example.com`, username: i % 2 ? 'alice' : '' })));
+  const results = await Promise.all(
+    Array.from({ length: 12 }, (_, i) =>
+      requestToken(addon, { spn: `HTTP/proxy${i}.example.com`, username: i % 2 ? 'alice' : '' }),
+    ),
+  );
   for (const { result, calls } of results) {
     assert.equal(calls, 1);
     assertResultShape(result);
@@ -66,8 +89,14 @@ test('requests outstanding at once each call back exactly once', async () => {
 });
 
 test('a process that asked for a token exits by itself after its one callback', () => {
-  const run = spawnSync(process.execPath, [path.join(__dirname, 'fixtures', 'negotiate-token.js'),
-    JSON.stringify({ spn: 'HTTP/proxy.example.com' })], { encoding: 'utf8', timeout: 60000 });
+  const run = spawnSync(
+    process.execPath,
+    [
+      path.join(__dirname, 'fixtures', 'negotiate-token.js'),
+      JSON.stringify({ spn: 'HTTP/proxy.example.com' }),
+    ],
+    { encoding: 'utf8', timeout: 60000 },
+  );
   assert.equal(run.status, 0, run.stderr);
   const printed = JSON.parse(run.stdout);
   assert.equal(printed.calls, 1);

@@ -19,15 +19,43 @@ test('argument errors reject with a coded TypeError; only serverForUrl throws', 
     ['proxyForUrl with a number', () => api.proxyForUrl(42), 'ERR_INVALID_ARG_TYPE'],
     ['proxyForUrl with a relative URL', () => api.proxyForUrl('not-a-url'), 'ERR_INVALID_URL'],
     ['resolveProxy with a number', () => api.resolveProxy(42), 'ERR_INVALID_ARG_TYPE'],
-    ['resolveProxy with a URL that does not parse', () => api.resolveProxy('http://[::1/'), 'ERR_INVALID_URL'],
+    [
+      'resolveProxy with a URL that does not parse',
+      () => api.resolveProxy('http://[::1/'),
+      'ERR_INVALID_URL',
+    ],
     ['negotiateToken without options', () => api.negotiateToken(), 'ERR_INVALID_ARG_TYPE'],
     ['negotiateToken with an array', () => api.negotiateToken([]), 'ERR_INVALID_ARG_TYPE'],
-    ['negotiateToken without an spn', () => api.negotiateToken({ username: 'u' }), 'ERR_INVALID_ARG_TYPE'],
-    ['negotiateToken with a numeric password', () => api.negotiateToken({ spn: 'HTTP/p', password: 1 }), 'ERR_INVALID_ARG_TYPE'],
-    ['systemCertificates with a string', () => api.systemCertificates('ROOT'), 'ERR_INVALID_ARG_TYPE'],
-    ['systemCertificates with a number among the names', () => api.systemCertificates(['ROOT', 1]), 'ERR_INVALID_ARG_TYPE'],
-    ['systemCertificates with a hole', () => api.systemCertificates([, 'ROOT']), 'ERR_INVALID_ARG_TYPE'],
-    ['systemCertificates with holes alone', () => api.systemCertificates(new Array(2)), 'ERR_INVALID_ARG_TYPE'],
+    [
+      'negotiateToken without an spn',
+      () => api.negotiateToken({ username: 'u' }),
+      'ERR_INVALID_ARG_TYPE',
+    ],
+    [
+      'negotiateToken with a numeric password',
+      () => api.negotiateToken({ spn: 'HTTP/p', password: 1 }),
+      'ERR_INVALID_ARG_TYPE',
+    ],
+    [
+      'systemCertificates with a string',
+      () => api.systemCertificates('ROOT'),
+      'ERR_INVALID_ARG_TYPE',
+    ],
+    [
+      'systemCertificates with a number among the names',
+      () => api.systemCertificates(['ROOT', 1]),
+      'ERR_INVALID_ARG_TYPE',
+    ],
+    [
+      'systemCertificates with a hole',
+      () => api.systemCertificates([, 'ROOT']),
+      'ERR_INVALID_ARG_TYPE',
+    ],
+    [
+      'systemCertificates with holes alone',
+      () => api.systemCertificates(new Array(2)),
+      'ERR_INVALID_ARG_TYPE',
+    ],
   ];
   for (const [label, call, code] of CASES) {
     await t.test(label, async () => {
@@ -36,8 +64,15 @@ test('argument errors reject with a coded TypeError; only serverForUrl throws', 
       await assert.rejects(pending, (error) => error instanceof TypeError && error.code === code);
     });
   }
-  assert.throws(() => api.serverForUrl(null, 'http://h/'), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE', message: /"rules" argument must be of type string/ });
-  assert.throws(() => api.serverForUrl('p1:80', 'h'), { name: 'TypeError', code: 'ERR_INVALID_URL' });
+  assert.throws(() => api.serverForUrl(null, 'http://h/'), {
+    name: 'TypeError',
+    code: 'ERR_INVALID_ARG_TYPE',
+    message: /"rules" argument must be of type string/,
+  });
+  assert.throws(() => api.serverForUrl('p1:80', 'h'), {
+    name: 'TypeError',
+    code: 'ERR_INVALID_URL',
+  });
   assert.throws(() => api.serverForUrl('p1:80'), { code: 'ERR_INVALID_ARG_TYPE' });
 });
 
@@ -47,7 +82,12 @@ test('serverForUrl: the server or null, and each rejected duplicate', async (t) 
     ['http=p1:80;https=p2:443', 'https://h/', 'p2:443', []],
     ['http=p1:80', 'ftp://h/', null, []],
     ['', 'http://h/', null, []],
-    ['p0:80 http=p1:80 HTTP=p2:80 p3:80 http=p4:80', 'http://h/', 'p1:80', ['p2:80', 'p3:80', 'p4:80']],
+    [
+      'p0:80 http=p1:80 HTTP=p2:80 p3:80 http=p4:80',
+      'http://h/',
+      'p1:80',
+      ['p2:80', 'p3:80', 'p4:80'],
+    ],
     ['http=a=b', new URL('http://h/'), 'a=b', []],
   ];
   for (const [rules, url, server, duplicates] of CASES) {
@@ -60,11 +100,22 @@ test('serverForUrl: the server or null, and each rejected duplicate', async (t) 
 test('serverForUrl answers for the URL, however it is spelled', async (t) => {
   // [rules, spellings of one URL, server]
   const CASES = [
-    ['http=p1:80', ['HTTP://example.com/', 'Http://example.com', ' http://example.com/', '\thttp://example.com/'],
-      'p1:80'],
+    [
+      'http=p1:80',
+      [
+        'HTTP://example.com/',
+        'Http://example.com',
+        ' http://example.com/',
+        '\thttp://example.com/',
+      ],
+      'p1:80',
+    ],
     // The parser percent-encodes what UTF-8 cannot carry or a C string would end at.
-    ['ftp=p1:21', ['http://example.com/a\u0000', 'http://example.com/a\ud800', 'http://example.com/?\udc00'],
-      null],
+    [
+      'ftp=p1:21',
+      ['http://example.com/a\u0000', 'http://example.com/a\ud800', 'http://example.com/?\udc00'],
+      null,
+    ],
   ];
   for (const [rules, spellings, server] of CASES) {
     for (const url of spellings) {
@@ -90,7 +141,8 @@ test('the answers agree with the nine functions', async () => {
   assert.equal(await api.pacStatus(), await ask('PacProxyStatus'));
   assert.equal(await api.osLocale(), await ask('GetOSLocale'));
   const localhost = await ask('LocalhostProxied');
-  if (localhost === 'true' || localhost === 'false') assert.equal(await api.localhostProxied(), localhost === 'true');
+  if (localhost === 'true' || localhost === 'false')
+    assert.equal(await api.localhostProxied(), localhost === 'true');
   else await assert.rejects(api.localhostProxied(), { message: localhost });
 });
 
@@ -101,14 +153,22 @@ test('systemCertificates matches store names without regard to case', async (t) 
     await t.test(name, async () => {
       const expected = await api.systemCertificates([name]);
       assert.deepEqual(await api.systemCertificates([name.toLowerCase()]), expected);
-      assert.deepEqual(await api.systemCertificates([name.toUpperCase(), 'no such store']), expected);
+      assert.deepEqual(
+        await api.systemCertificates([name.toUpperCase(), 'no such store']),
+        expected,
+      );
     });
   }
 });
 
-test('systemCertificates: what SystemRootCA gives, each certificate once, in order of first appearance', async (t) => {
+test('systemCertificates: what SystemRootCA gives, each once, first seen first', async (t) => {
   // Store names as Linux (ROOT) and Wine (Root) spell them.
-  for (const names of [undefined, ['ROOT', 'Root'], ['Root', 'CA', 'ROOT', 'Root'], ['no such store']]) {
+  for (const names of [
+    undefined,
+    ['ROOT', 'Root'],
+    ['Root', 'CA', 'ROOT', 'Root'],
+    ['no such store'],
+  ]) {
     await t.test(JSON.stringify(names), async () => {
       const all = names === undefined ? addon.SystemRootCA() : addon.SystemRootCA(names);
       const certificates = await api.systemCertificates(names);

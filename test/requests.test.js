@@ -43,8 +43,14 @@ test('each request calls back once with one string, this undefined', async () =>
 });
 
 test('the entries return undefined at once', () => {
-  assert.equal(addon.GetOSLocale(() => {}), undefined);
-  assert.equal(addon.ProxiesForURL({ input: 'http://h/' }, () => {}), undefined);
+  assert.equal(
+    addon.GetOSLocale(() => {}),
+    undefined,
+  );
+  assert.equal(
+    addon.ProxiesForURL({ input: 'http://h/' }, () => {}),
+    undefined,
+  );
 });
 
 // With no proxy configured a URL goes direct, so the answer is the input as the descriptor
@@ -54,9 +60,21 @@ test('the descriptor input: strings, getters, prototypes; nothing else', async (
   const CASES = [
     ['own string', { input: 'http://h.example/a?b#c' }, 'http://h.example/a?b#c'],
     ['non-ASCII, in full', { input: 'http://bücher.example/ü€😀' }, 'http://bücher.example/ü€😀'],
-    ['getter', { get input() { return 'http://getter.example/'; } }, 'http://getter.example/'],
+    [
+      'getter',
+      {
+        get input() {
+          return 'http://getter.example/';
+        },
+      },
+      'http://getter.example/',
+    ],
     ['inherited', inherited, 'http://inherited.example/'],
-    ['array with the property', Object.assign([], { input: 'http://array.example/' }), 'http://array.example/'],
+    [
+      'array with the property',
+      Object.assign([], { input: 'http://array.example/' }),
+      'http://array.example/',
+    ],
     ['text cut at its first NUL', { input: 'http://a.example/\u0000b' }, 'http://a.example/'],
     ['empty object', {}, null],
     ['empty array', [], null],
@@ -64,9 +82,16 @@ test('the descriptor input: strings, getters, prototypes; nothing else', async (
     ['null', { input: null }, null],
     ['String object', { input: new String('http://wrapped.example/') }, null],
     ['an array of five as input', { input: ['a', 'b', 'c', 'd', 'http://element.example/'] }, null],
-    ['the other fields strings too', { spn: 'HTTP/p', username: 'u', input: 'http://all.example/' }, 'http://all.example/'],
-    ['the other fields not strings', { spn: 42, username: {}, password: null, domain: [], input: 'http://mixed.example/' },
-      'http://mixed.example/'],
+    [
+      'the other fields strings too',
+      { spn: 'HTTP/p', username: 'u', input: 'http://all.example/' },
+      'http://all.example/',
+    ],
+    [
+      'the other fields not strings',
+      { spn: 42, username: {}, password: null, domain: [], input: 'http://mixed.example/' },
+      'http://mixed.example/',
+    ],
   ];
   for (const [label, descriptor, expected] of CASES) {
     await t.test(label, async () => {
@@ -79,13 +104,17 @@ test('the descriptor input: strings, getters, prototypes; nothing else', async (
 // and a getter that throws ends the reads there.
 test('the descriptor is read in field order, and a throw ends the reads', async (t) => {
   const FIELDS = ['spn', 'username', 'password', 'domain', 'input'];
-  const watched = (thrower, seen) => new Proxy({ input: 'http://watched.example/' }, {
-    get(target, key, receiver) {
-      seen.push(key);
-      if (key === thrower) throw new RangeError(`no ${key}`);
-      return Reflect.get(target, key, receiver);
-    },
-  });
+  const watched = (thrower, seen) =>
+    new Proxy(
+      { input: 'http://watched.example/' },
+      {
+        get(target, key, receiver) {
+          seen.push(key);
+          if (key === thrower) throw new RangeError(`no ${key}`);
+          return Reflect.get(target, key, receiver);
+        },
+      },
+    );
   for (const thrower of [undefined, ...FIELDS]) {
     await t.test(`throwing at ${thrower ?? 'nothing'}`, async () => {
       const seen = [];
@@ -93,9 +122,15 @@ test('the descriptor is read in field order, and a throw ends the reads', async 
       if (thrower === undefined) {
         assert.equal(await deliveredValue('ProxiesForURL', descriptor), 'http://watched.example/');
       } else {
-        assert.throws(() => addon.ProxiesForURL(descriptor, () => {}), { name: 'RangeError', message: `no ${thrower}` });
+        assert.throws(() => addon.ProxiesForURL(descriptor, () => {}), {
+          name: 'RangeError',
+          message: `no ${thrower}`,
+        });
       }
-      assert.deepEqual(seen, thrower === undefined ? FIELDS : FIELDS.slice(0, FIELDS.indexOf(thrower) + 1));
+      assert.deepEqual(
+        seen,
+        thrower === undefined ? FIELDS : FIELDS.slice(0, FIELDS.indexOf(thrower) + 1),
+      );
     });
   }
 });
@@ -103,7 +138,7 @@ test('the descriptor is read in field order, and a throw ends the reads', async 
 // What an observer of asynchronous resources sees during one call of either descriptor entry:
 // the request's work is made only after the descriptor has been read, and a getter that throws
 // leaves no work behind.
-test('descriptor entries read the descriptor before making the request\'s work', async (t) => {
+test("descriptor entries read the descriptor before making the request's work", async (t) => {
   const { createHook } = require('node:async_hooks');
   const ENTRIES = [
     ['ProxiesForURL', 'input', 'generic'],
@@ -120,9 +155,15 @@ test('descriptor entries read the descriptor before making the request\'s work',
             return property === 'input' ? 'http://hooked.example/' : 'HTTP/proxy.example.com';
           },
         });
-        const hook = createHook({ init(id, type) { seen.push(`init ${type}`); } });
+        const hook = createHook({
+          init(id, type) {
+            seen.push(`init ${type}`);
+          },
+        });
         let answer;
-        const answered = new Promise((resolve) => { answer = resolve; });
+        const answered = new Promise((resolve) => {
+          answer = resolve;
+        });
         hook.enable();
         try {
           addon[entry](descriptor, answer);
@@ -159,7 +200,13 @@ test('a throwing getter makes the call throw and queues nothing', async (t) => {
           throw boom;
         },
       });
-      assert.throws(() => addon.ProxiesForURL(descriptor, () => { called = true; }), boom);
+      assert.throws(
+        () =>
+          addon.ProxiesForURL(descriptor, () => {
+            called = true;
+          }),
+        boom,
+      );
       // A request made afterwards completes; had the first been queued, it would have too.
       await deliveredValue('ProxiesForURL', { input: 'http://after.example/' });
       await new Promise((resolve) => setTimeout(resolve, 50));
@@ -168,7 +215,7 @@ test('a throwing getter makes the call throw and queues nothing', async (t) => {
   }
 });
 
-test('requests from a worker thread answer there, and ending the thread early is safe', async () => {
+test('requests from a worker thread answer there; ending the thread early is safe', async () => {
   const { Worker } = require('node:worker_threads');
   const source = `
     const { parentPort, workerData } = require('node:worker_threads');
@@ -180,7 +227,11 @@ test('requests from a worker thread answer there, and ending the thread early is
         if (answered === workerData.count) parentPort.postMessage(answered);
       });
     }`;
-  const run = (count) => new Worker(source, { eval: true, workerData: { addon: require.resolve('./helpers/addon'), count } });
+  const run = (count) =>
+    new Worker(source, {
+      eval: true,
+      workerData: { addon: require.resolve('./helpers/addon'), count },
+    });
 
   const answered = await new Promise((resolve, reject) => {
     const worker = run(100);
@@ -193,7 +244,10 @@ test('requests from a worker thread answer there, and ending the thread early is
   const ended = run(100);
   await new Promise((resolve) => ended.once('online', resolve));
   await ended.terminate();
-  assert.equal(await deliveredValue('ProxiesForURL', { input: 'http://after.example/' }), 'http://after.example/');
+  assert.equal(
+    await deliveredValue('ProxiesForURL', { input: 'http://after.example/' }),
+    'http://after.example/',
+  );
 });
 
 test('terminating worker threads with requests in flight never ends the process', () => {

@@ -20,7 +20,12 @@ const CHOICES = [
   ['http=p1:80', '', '', ''],
   ['default=p1:80', '', 'p1:80', ''],
   ['h=p1:80', 'h', 'p1:80', ''],
-  ['HTTP=p1:80\thttp=p2:80\r\nhttp=p3:80', 'http://h/', 'p1:80', duplicate('p2:80') + duplicate('p3:80')],
+  [
+    'HTTP=p1:80\thttp=p2:80\r\nhttp=p3:80',
+    'http://h/',
+    'p1:80',
+    duplicate('p2:80') + duplicate('p3:80'),
+  ],
   ['http=p1:80', 'http', 'p1:80', ''],
   ['socks=s:1080 http=p1:80=x', 'http://h/', 'p1:80=x', ''],
   // Non-ASCII bytes are neither separators nor folded; they come back as the same UTF-8 text.
@@ -40,16 +45,30 @@ test('GetServerURLFromRules picks the server and reports duplicates', async (t) 
 });
 
 test('GetServerURLFromRules uses the first two arguments and ignores the rest', () => {
-  assert.deepEqual(GetServerURLFromRules('p1:80', 'http://h/', 'extra', {}), { error: '', value: 'p1:80' });
+  assert.deepEqual(GetServerURLFromRules('p1:80', 'http://h/', 'extra', {}), {
+    error: '',
+    value: 'p1:80',
+  });
 });
 
 test('GetServerURLFromRules cuts texts at the first NUL', () => {
-  assert.deepEqual(GetServerURLFromRules('p1:80\0tail', 'http://h/'), { error: '', value: 'p1:80' });
-  assert.deepEqual(GetServerURLFromRules('http=p1:80', 'ftp://h\0/x'), { error: '', value: 'ftp://h' });
+  assert.deepEqual(GetServerURLFromRules('p1:80\0tail', 'http://h/'), {
+    error: '',
+    value: 'p1:80',
+  });
+  assert.deepEqual(GetServerURLFromRules('http=p1:80', 'ftp://h\0/x'), {
+    error: '',
+    value: 'ftp://h',
+  });
 });
 
-test('a non-string argument throws Node-API\'s TypeError without a code', async (t) => {
-  for (const args of [[42, 'http://h/'], ['p1:80', null], [{}, []], [new String('p1:80'), 'http://h/']]) {
+test("a non-string argument throws Node-API's TypeError without a code", async (t) => {
+  for (const args of [
+    [42, 'http://h/'],
+    ['p1:80', null],
+    [{}, []],
+    [new String('p1:80'), 'http://h/'],
+  ]) {
     await t.test(String(args.map((arg) => typeof arg)), () => {
       assert.throws(
         () => GetServerURLFromRules(...args),
@@ -103,7 +122,10 @@ test('the answer is made alike in a worker thread and after it ended', async () 
     });`;
   for (let round = 0; round < 2; round += 1) {
     const seen = await new Promise((resolve, reject) => {
-      const worker = new Worker(source, { eval: true, workerData: { addon: require.resolve('./helpers/addon') } });
+      const worker = new Worker(source, {
+        eval: true,
+        workerData: { addon: require.resolve('./helpers/addon') },
+      });
       worker.once('message', resolve);
       worker.once('error', reject);
     });
@@ -120,9 +142,11 @@ test('texts of any length and characters of every size come back whole', () => {
     for (let length = 0; length <= 1100; length += 1) {
       const text = 'x'.repeat(length) + character;
       const asServer = GetServerURLFromRules(text, 'http://h/');
-      if (asServer.value !== text) assert.fail(`server of ${length} + ${character}: ${asServer.value.length}`);
+      if (asServer.value !== text)
+        assert.fail(`server of ${length} + ${character}: ${asServer.value.length}`);
       const asUrl = GetServerURLFromRules('ftp=p1:80', text);
-      if (asUrl.value !== text) assert.fail(`URL of ${length} + ${character}: ${asUrl.value.length}`);
+      if (asUrl.value !== text)
+        assert.fail(`URL of ${length} + ${character}: ${asUrl.value.length}`);
     }
   }
   const long = 'http=p1:80;'.repeat(20000) + 'p0:1';
@@ -132,8 +156,14 @@ test('texts of any length and characters of every size come back whole', () => {
 });
 
 test('an unpaired surrogate reads as U+FFFD', () => {
-  assert.deepEqual(GetServerURLFromRules('p\ud800:80', 'http://h/'), { error: '', value: 'p\ufffd:80' });
-  assert.deepEqual(GetServerURLFromRules('ftp=p1:80', 'http://h\udc00/'), { error: '', value: 'http://h\ufffd/' });
+  assert.deepEqual(GetServerURLFromRules('p\ud800:80', 'http://h/'), {
+    error: '',
+    value: 'p\ufffd:80',
+  });
+  assert.deepEqual(GetServerURLFromRules('ftp=p1:80', 'http://h\udc00/'), {
+    error: '',
+    value: 'http://h\ufffd/',
+  });
 });
 
 // 15.8 million duplicates of 34 characters each make a text past the engine's longest string

@@ -11,14 +11,54 @@ const validators = require('../lib/validators');
 
 class Custom {}
 const VALUES = [
-  undefined, null, true, false, 0, -0, 1.5, -7, NaN, Infinity, -Infinity, 2 ** 53, 5n, -5n,
-  Symbol('described'), Symbol(), '', 'text', "it's", 'a'.repeat(28), 'a'.repeat(29),
-  `'${'a'.repeat(30)}`, 'two\nlines', 'a"b\'c', function named() {}, () => {}, class Named {},
-  async function asyncNamed() {}, {}, [], Object.create(null),
-  Object.assign(Object.create(null), { a: 1 }), new Map(), new Custom(), Object.create({}),
-  { constructor: { name: '' } }, { constructor: {} }, new URL('http://example.test/'),
-  Buffer.alloc(1), new Date(0), /re/g, new Error('e'), Promise.resolve(), Object(5n),
-  Object('s'), new Proxy({}, {}), Math, process.env,
+  undefined,
+  null,
+  true,
+  false,
+  0,
+  -0,
+  1.5,
+  -7,
+  NaN,
+  Infinity,
+  -Infinity,
+  2 ** 53,
+  5n,
+  -5n,
+  Symbol('described'),
+  Symbol(),
+  '',
+  'text',
+  "it's",
+  'a'.repeat(28),
+  'a'.repeat(29),
+  `'${'a'.repeat(30)}`,
+  'two\nlines',
+  'a"b\'c',
+  function named() {},
+  () => {},
+  class Named {},
+  async function asyncNamed() {},
+  {},
+  [],
+  Object.create(null),
+  Object.assign(Object.create(null), { a: 1 }),
+  new Map(),
+  new Custom(),
+  Object.create({}),
+  { constructor: { name: '' } },
+  { constructor: {} },
+  new URL('http://example.test/'),
+  Buffer.alloc(1),
+  new Date(0),
+  /re/g,
+  new Error('e'),
+  Promise.resolve(),
+  Object(5n),
+  Object('s'),
+  new Proxy({}, {}),
+  Math,
+  process.env,
 ];
 
 // Node's message for a value, or null where it takes the value.
@@ -46,15 +86,24 @@ function ourMessage(check) {
 // checks of optional arguments take undefined, where Node's would wait for an event.
 const OPTIONAL = [
   ['an array', (v) => validators.validateStoreNames(v, 'list'), (v) => Buffer.concat(v)],
-  ['a signal, a property', (v) => validators.validateOptionalAbortSignal(v, 'options.signal'),
-    (v) => once(new EventEmitter(), 'never', { signal: v })],
+  [
+    'a signal, a property',
+    (v) => validators.validateOptionalAbortSignal(v, 'options.signal'),
+    (v) => once(new EventEmitter(), 'never', { signal: v }),
+  ],
 ];
 const CHECKS = [
   ['a string', (v) => validators.validateString(v, 'path'), (v) => path.basename(v)],
-  ['a function', (v) => validators.validateFunction(v, 'listener'),
-    (v) => new EventEmitter().on('x', v)],
-  ['an object', (v) => validators.validateObject(v, 'options'),
-    (v) => timers.setTimeout(1, undefined, v)],
+  [
+    'a function',
+    (v) => validators.validateFunction(v, 'listener'),
+    (v) => new EventEmitter().on('x', v),
+  ],
+  [
+    'an object',
+    (v) => validators.validateObject(v, 'options'),
+    (v) => timers.setTimeout(1, undefined, v),
+  ],
   ...OPTIONAL.map(([label, ours, nodes]) => [label, ours, nodes, true]),
 ];
 
@@ -85,10 +134,13 @@ test('a value Node itself cannot describe gets a description, not a crash', () =
 test('out-of-range numbers are written as Node writes them', async () => {
   for (const value of [-1, -0.5, NaN, -Infinity, 2 ** 53, -(2 ** 40)]) {
     const expected = await nodeMessage(() => AbortSignal.timeout(value));
-    assert.throws(() => validators.validatePositiveNumber(value, 'delay', 2 ** 31 - 1), (error) => {
-      assert.equal(error.code, 'ERR_OUT_OF_RANGE');
-      assert.equal(error.message.split('. Received ')[1], expected.split('. Received ')[1]);
-      return true;
-    });
+    assert.throws(
+      () => validators.validatePositiveNumber(value, 'delay', 2 ** 31 - 1),
+      (error) => {
+        assert.equal(error.code, 'ERR_OUT_OF_RANGE');
+        assert.equal(error.message.split('. Received ')[1], expected.split('. Received ')[1]);
+        return true;
+      },
+    );
   }
 });

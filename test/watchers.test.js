@@ -16,14 +16,34 @@ test('wrong arguments throw a coded TypeError at once', async (t) => {
   // [label, arguments, message]
   const CASES = [
     ['no callback', [], 'The "onChange" argument must be of type function. Received undefined'],
-    ['a number for the callback', [42], 'The "onChange" argument must be of type function. Received type number (42)'],
-    ['options that are a string', [onChange, 'x'], 'The "options" argument must be of type object. Received type string (\'x\')'],
-    ['null options', [onChange, null], 'The "options" argument must be of type object. Received null'],
-    ['an onError that is no function', [onChange, { onError: 1 }], 'The "options.onError" property must be of type function. Received type number (1)'],
+    [
+      'a number for the callback',
+      [42],
+      'The "onChange" argument must be of type function. Received type number (42)',
+    ],
+    [
+      'options that are a string',
+      [onChange, 'x'],
+      'The "options" argument must be of type object. Received type string (\'x\')',
+    ],
+    [
+      'null options',
+      [onChange, null],
+      'The "options" argument must be of type object. Received null',
+    ],
+    [
+      'an onError that is no function',
+      [onChange, { onError: 1 }],
+      'The "options.onError" property must be of type function. Received type number (1)',
+    ],
   ];
   for (const [label, args, message] of CASES) {
     await t.test(label, () => {
-      assert.throws(() => watchProxySettings(...args), { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE', message });
+      assert.throws(() => watchProxySettings(...args), {
+        name: 'TypeError',
+        code: 'ERR_INVALID_ARG_TYPE',
+        message,
+      });
     });
   }
 });
@@ -43,7 +63,7 @@ test('an open watcher keeps the process alive; closed ones keep nothing alive', 
   }
 });
 
-test('a failure of the listener carries the status its text ends in, and the status\'s name', async (t) => {
+test('a failure of the listener carries the status its text ends in, and its name', async (t) => {
   // A library whose listener reports one text: the texts as the watch threads write them, the
   // status glued to the words or after a space.
   const reporting = (text) => ({
@@ -65,10 +85,17 @@ test('a failure of the listener carries the status its text ends in, and the sta
     await t.test(text, async () => {
       const watch = createPromiseApi(reporting(text)).watchProxySettings;
       const error = await new Promise((resolve) => {
-        const watcher = watch(() => {}, { onError: (failure) => { watcher.close(); resolve(failure); } });
+        const watcher = watch(() => {}, {
+          onError: (failure) => {
+            watcher.close();
+            resolve(failure);
+          },
+        });
       });
-      assert.deepEqual({ message: error.message, status: error.status, statusName: error.statusName },
-        { message: text, status, statusName });
+      assert.deepEqual(
+        { message: error.message, status: error.status, statusName: error.statusName },
+        { message: text, status, statusName },
+      );
     });
   }
 });

@@ -6,7 +6,15 @@ class UsageError extends Error {}
 const COMMANDS = new Set(['certs', 'token', 'watch']);
 
 function parseCommandLine(argv) {
-  const options = { command: 'settings', rules: null, json: false, pem: false, help: false, version: false, operands: [] };
+  const options = {
+    command: 'settings',
+    rules: null,
+    json: false,
+    pem: false,
+    help: false,
+    version: false,
+    operands: [],
+  };
   for (let i = 0; i < argv.length; i += 1) {
     const arg = argv[i];
     if (arg === '-h' || arg === '--help') options.help = true;
@@ -18,7 +26,8 @@ function parseCommandLine(argv) {
       options.rules = argv[++i];
     } else if (arg.startsWith('--rules=')) options.rules = arg.slice('--rules='.length);
     else if (arg.startsWith('-') && arg !== '-') throw new UsageError(`unknown option: ${arg}`);
-    else if (options.operands.length === 0 && options.command === 'settings' && COMMANDS.has(arg)) options.command = arg;
+    else if (options.operands.length === 0 && options.command === 'settings' && COMMANDS.has(arg))
+      options.command = arg;
     else options.operands.push(arg);
   }
   if (options.help || options.version) return options;
@@ -27,14 +36,16 @@ function parseCommandLine(argv) {
 }
 
 function checkCombination({ command, rules, json, pem, operands }) {
-  if (rules !== null && (command !== 'settings' || json)) throw new UsageError('--rules goes with a URL alone');
+  if (rules !== null && (command !== 'settings' || json))
+    throw new UsageError('--rules goes with a URL alone');
   if (pem && command !== 'certs') throw new UsageError('--pem goes with certs');
   if (command === 'settings' || command === 'token') {
     const what = command === 'token' ? 'a service principal name' : 'a URL';
     if (operands.length === 0) throw new UsageError(`${what} is needed`);
     if (operands.length > 1) throw new UsageError(`unexpected argument: ${operands[1]}`);
   }
-  if (command === 'watch' && operands.length > 0) throw new UsageError(`unexpected argument: ${operands[0]}`);
+  if (command === 'watch' && operands.length > 0)
+    throw new UsageError(`unexpected argument: ${operands[0]}`);
   if (command === 'settings') checkAbsoluteUrl(operands[0]);
 }
 

@@ -28,7 +28,9 @@ async function listCertificates(api, storeNames, { json, pem }, out) {
   if (missing.length > 0) return 1;
   const certificates = await api.systemCertificates(storeNames.length > 0 ? storeNames : undefined);
   if (json) {
-    const entries = certificates.map((text) => (pem ? { subject: subjectOf(text), pem: text } : { subject: subjectOf(text) }));
+    const entries = certificates.map((text) =>
+      pem ? { subject: subjectOf(text), pem: text } : { subject: subjectOf(text) },
+    );
     out.print(`${JSON.stringify({ count: certificates.length, certificates: entries })}\n`);
   } else if (pem) {
     out.print(certificates.join(''));

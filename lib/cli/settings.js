@@ -11,7 +11,11 @@ function fromRules(api, rules, url, out) {
 }
 
 // A failed answer is kept as its message, so that the others are still shown.
-const settled = (promise) => promise.then((value) => ({ value }), (error) => ({ error: error.message }));
+const settled = (promise) =>
+  promise.then(
+    (value) => ({ value }),
+    (error) => ({ error: error.message }),
+  );
 
 function describeLocalhost({ value, error }) {
   if (error !== undefined) return error;
@@ -29,8 +33,10 @@ async function fromSettings(api, url, json, out) {
   const failed = Object.entries(answers).filter(([, answer]) => answer.error !== undefined);
   if (json) {
     const report = { url };
-    for (const [name, answer] of Object.entries(answers)) report[name] = answer.error === undefined ? answer.value : null;
-    if (failed.length > 0) report.errors = Object.fromEntries(failed.map(([name, answer]) => [name, answer.error]));
+    for (const [name, answer] of Object.entries(answers))
+      report[name] = answer.error === undefined ? answer.value : null;
+    if (failed.length > 0)
+      report.errors = Object.fromEntries(failed.map(([name, answer]) => [name, answer.error]));
     out.print(`${JSON.stringify(report)}\n`);
   } else {
     const text = (answer) => answer.error ?? answer.value;

@@ -11,13 +11,20 @@ async function tryToken(api, spn, json, out) {
     outcome = { spn, made: true, bytes: Buffer.from(token, 'base64').length, more };
   } catch (error) {
     const known = describeStatus(error.status);
-    outcome = { spn, made: false, error: error.message, status: error.status ?? null,
-      statusName: known?.name ?? null, hint: known?.hint ?? null };
+    outcome = {
+      spn,
+      made: false,
+      error: error.message,
+      status: error.status ?? null,
+      statusName: known?.name ?? null,
+      hint: known?.hint ?? null,
+    };
   }
   if (json) {
     out.print(`${JSON.stringify(outcome)}\n`);
   } else if (outcome.made) {
-    out.print(`token: made (${outcome.bytes} bytes); ${outcome.more ? 'the package expects another leg' : 'complete'}\n`);
+    const next = outcome.more ? 'the package expects another leg' : 'complete';
+    out.print(`token: made (${outcome.bytes} bytes); ${next}\n`);
   } else {
     // The message already ends in the status; its name says more.
     const name = outcome.statusName === null ? '' : ` (${outcome.statusName})`;

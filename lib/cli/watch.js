@@ -8,7 +8,9 @@ function watchChanges(api, json, out) {
       const time = new Date().toISOString();
       out.print(json ? `${JSON.stringify({ time, message })}\n` : `${time} ${message}\n`);
     };
-    const watcher = api.watchProxySettings(() => print('changed'), { onError: (error) => print(error.message) });
+    const watcher = api.watchProxySettings(() => print('changed'), {
+      onError: (error) => print(error.message),
+    });
     const stop = () => {
       process.off('SIGINT', stop);
       process.off('SIGTERM', stop);

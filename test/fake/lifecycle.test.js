@@ -9,9 +9,12 @@ const { spawnSync } = require('../helpers/spawn');
 const FIXTURE = path.join(__dirname, '..', 'fixtures', 'lifecycle-child.js');
 const DUPLICATE = 'Duplicate Call. Updating callback to the new version';
 
-test('a worker that starts the listener again and ends leaves it reporting to the first start', () => {
+test('a worker that starts the listener again and ends leaves it reporting to the first', () => {
   // The bound is generous, only against a hang.
-  const run = spawnSync(process.execPath, [FIXTURE, 'listener-across-environments', 'fake'], { encoding: 'utf8', timeout: 60000 });
+  const run = spawnSync(process.execPath, [FIXTURE, 'listener-across-environments', 'fake'], {
+    encoding: 'utf8',
+    timeout: 60000,
+  });
   assert.equal(run.status, 0, run.stderr);
   assert.deepEqual(JSON.parse(run.stdout), { f: [DUPLICATE, 'changed'], g: [], h: [] });
 });

@@ -20,7 +20,6 @@ async function changeOnceArmed(change) {
   }
 }
 
-
 test.beforeEach(() => {
   fake.resetFakes();
 });
@@ -43,7 +42,10 @@ test('changes from both watchers reach the callback of the start', async () => {
 
 test('a failed start reports once, leaves nothing open, and a later start works', async (t) => {
   // The first thread made is the registry watch's, the second the address watch's.
-  for (const [label, successesFirst] of [['registry thread', 0], ['address thread', 1]]) {
+  for (const [label, successesFirst] of [
+    ['registry thread', 0],
+    ['address thread', 1],
+  ]) {
     await t.test(label, async () => {
       for (let i = 0; i < successesFirst; i += 1) fake.scriptSuccess('CreateThread');
       fake.scriptCall('CreateThread');
@@ -81,7 +83,7 @@ test('watch errors reach the callback as one string each', async (t) => {
   }
 });
 
-test('an address notification that cannot be armed prints one line and reports nothing', async () => {
+test('an address notification that cannot be armed prints a line and reports nothing', async () => {
   fake.scriptCall('NotifyAddrChange', 50, 10050);
   const run = recorder();
   start(run.callback);
@@ -89,7 +91,9 @@ test('an address notification that cannot be armed prints one line and reports n
   await run.waitFor(1);
   stop();
   assert.deepEqual(run.calls, [['changed']]);
-  assert.deepEqual(fake.takeDiagnostics(), [{ stream: 'stdout', text: 'NotifyAddrChange error...10050\n' }]);
+  assert.deepEqual(fake.takeDiagnostics(), [
+    { stream: 'stdout', text: 'NotifyAddrChange error...10050\n' },
+  ]);
 });
 
 test('a process whose start failed exits by itself', async () => {

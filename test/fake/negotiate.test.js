@@ -48,10 +48,17 @@ test('each failure reaches the callback as its error text', async (t) => {
     ['no token buffer', { allocationFails: true }, 'Could not allocate memory for return data'],
     ['the context fails', { initializeStatus: -2146893053 }, `${INITIALIZE}-2146893053\n`],
     ['a token longer than 12000 bytes', { tokenLength: 12001 }, `${INITIALIZE}-2146893023\n`],
-    ['completion fails', { initializeStatus: 0x00090313, completeStatus: -2146893052 },
-      `${ACQUIRE}-2146893052\n`],
+    [
+      'completion fails',
+      { initializeStatus: 0x00090313, completeStatus: -2146893052 },
+      `${ACQUIRE}-2146893052\n`,
+    ],
     ['the encoder fails', { encodeFails: true }, 'Error encoding the security token as Base64'],
-    ['an exception', { throwAt: 'initialize' }, 'Unknown exception trying to get negotiation token'],
+    [
+      'an exception',
+      { throwAt: 'initialize' },
+      'Unknown exception trying to get negotiation token',
+    ],
   ];
   for (const [label, script, error] of CASES) {
     await t.test(label, async () => {
@@ -80,9 +87,18 @@ test('a queueing failure still calls back later, not inside the call', async () 
 
 test('the descriptor reaches the package as UTF-8, the identity only with a username', async (t) => {
   const CASES = [
-    ['signed-in user', { spn: 'HTTP/p', password: 'ignored', domain: 'IGNORED' }, false, 'Negotiate'],
-    ['explicit, non-ASCII', { spn: 'HTTP/p', username: 'j\u00fcrgen', password: 'p\u00e4ss\u20ac', domain: 'D\u00e9' },
-      true, 'Negotiate|j\u00fcrgen|D\u00e9|p\u00e4ss\u20ac'],
+    [
+      'signed-in user',
+      { spn: 'HTTP/p', password: 'ignored', domain: 'IGNORED' },
+      false,
+      'Negotiate',
+    ],
+    [
+      'explicit, non-ASCII',
+      { spn: 'HTTP/p', username: 'j\u00fcrgen', password: 'p\u00e4ss\u20ac', domain: 'D\u00e9' },
+      true,
+      'Negotiate|j\u00fcrgen|D\u00e9|p\u00e4ss\u20ac',
+    ],
   ];
   for (const [label, descriptor, withIdentity, text] of CASES) {
     await t.test(label, async () => {
@@ -121,17 +137,34 @@ test('a getter that makes a token request of its own: each request keeps its own
     spn: 'HTTP/outer',
     username: 'outer-user',
     get password() {
-      inner = requestToken(addon, { spn: 'HTTP/inner', username: 'inner-user', password: 'inner-pass', domain: 'IN' });
+      inner = requestToken(addon, {
+        spn: 'HTTP/inner',
+        username: 'inner-user',
+        password: 'inner-pass',
+        domain: 'IN',
+      });
       return 'outer-pass';
     },
     domain: 'OUT',
   };
   const results = await Promise.all([requestToken(addon, outer), inner]);
-  assert.deepEqual(results.map(({ result, calls }) => [result.error, calls]), [['', 1], ['', 1]]);
+  assert.deepEqual(
+    results.map(({ result, calls: count }) => [result.error, count]),
+    [
+      ['', 1],
+      ['', 1],
+    ],
+  );
   const calls = fake.takeNegotiateCalls();
-  const texts = (operation) => calls.filter((call) => call.operation === operation).map((call) => call.text).sort();
-  assert.deepEqual(texts('AcquireCredentialsHandle'),
-    ['Negotiate|inner-user|IN|inner-pass', 'Negotiate|outer-user|OUT|outer-pass']);
+  const texts = (operation) =>
+    calls
+      .filter((call) => call.operation === operation)
+      .map((call) => call.text)
+      .sort();
+  assert.deepEqual(texts('AcquireCredentialsHandle'), [
+    'Negotiate|inner-user|IN|inner-pass',
+    'Negotiate|outer-user|OUT|outer-pass',
+  ]);
   assert.deepEqual(texts('InitializeSecurityContext'), ['HTTP/inner', 'HTTP/outer']);
 });
 
@@ -155,17 +188,26 @@ test('every copy of the password is zeroed before its memory is given back', asy
       fake.releaseNegotiateWork();
       assert.equal((await answered).result.error, '');
       // The request's copy is the one the package was given.
-      const acquire = fake.takeNegotiateCalls().find((call) => call.operation === 'AcquireCredentialsHandle');
-      assert.deepEqual(ofPassword(fake.takeSecretWipes()),
-        [{ address: acquire.passwordAddress, bytes, zeroed: true }]);
+      const acquire = fake
+        .takeNegotiateCalls()
+        .find((call) => call.operation === 'AcquireCredentialsHandle');
+      assert.deepEqual(ofPassword(fake.takeSecretWipes()), [
+        { address: acquire.passwordAddress, bytes, zeroed: true },
+      ]);
     });
   }
 });
 
 test('a throwing getter queues no work at all', () => {
   const descriptor = { spn: 'HTTP/p', username: 'alice' };
-  Object.defineProperty(descriptor, 'password', { get() { throw new Error('no password'); } });
-  assert.throws(() => addon.GenerateNegotiateToken(descriptor, () => {}), { message: 'no password' });
+  Object.defineProperty(descriptor, 'password', {
+    get() {
+      throw new Error('no password');
+    },
+  });
+  assert.throws(() => addon.GenerateNegotiateToken(descriptor, () => {}), {
+    message: 'no password',
+  });
   assert.deepEqual(fake.takeNegotiateCalls(), []);
 });
 
@@ -173,8 +215,11 @@ test('a worker ended while its requests wait: they finish later without touching
   for (const how of ['terminate', 'exit']) {
     await t.test(how, () => {
       // The bound only catches a hang; a crash shows as a signal or a non-zero status.
-      const run = spawnSync(process.execPath, [path.join(__dirname, '..', 'fixtures', 'negotiate-worker.js'), 'tokens', how],
-        { encoding: 'utf8', timeout: 10000 });
+      const run = spawnSync(
+        process.execPath,
+        [path.join(__dirname, '..', 'fixtures', 'negotiate-worker.js'), 'tokens', how],
+        { encoding: 'utf8', timeout: 10000 },
+      );
       assert.equal(run.signal, null, run.stderr);
       assert.equal(run.status, 0, run.stderr);
       assert.deepEqual(JSON.parse(run.stdout), { answered: 0 });

@@ -18,21 +18,58 @@ test.beforeEach(() => fake.resetFakes());
 test.afterEach(() => assertNothingOpen(fake));
 
 test('resolveProxy: discovery in full, then its fallbacks, the bypass list for the manual settings alone', async (t) => {
-  const scripted = { autoConfigUrl: PAC, proxy: 'http=m1:80;socks=s:1', proxyBypass: '<local>;*.corp' };
+  const scripted = {
+    autoConfigUrl: PAC,
+    proxy: 'http=m1:80;socks=s:1',
+    proxyBypass: '<local>;*.corp',
+  };
   // [label, script, url, answer]
   const CASES = [
-    ['the structured answer, every kind in order, no bypass list applied',
-      { config: scripted, structured: EVERY_KIND, discovery: 'ignored:1' }, 'http://intranet.corp/', EVERY_KIND],
-    ['structured call fails: the single text, each server a PROXY',
-      { config: scripted, discovery: 'p1:80 p2:80' }, 'http://h/', ['PROXY p1:80', 'PROXY p2:80']],
+    [
+      'the structured answer, every kind in order, no bypass list applied',
+      { config: scripted, structured: EVERY_KIND, discovery: 'ignored:1' },
+      'http://intranet.corp/',
+      EVERY_KIND,
+    ],
+    [
+      'structured call fails: the single text, each server a PROXY',
+      { config: scripted, discovery: 'p1:80 p2:80' },
+      'http://h/',
+      ['PROXY p1:80', 'PROXY p2:80'],
+    ],
     ['both fail: the manual entry', { config: scripted }, 'http://h.example/', ['PROXY m1:80']],
-    ['both fail: the SOCKS server for a scheme without an entry', { config: scripted }, 'https://h.example/', ['SOCKS s:1']],
-    ['both fail: the bypass list applied', { config: scripted }, 'http://intranet.corp/', ['DIRECT']],
+    [
+      'both fail: the SOCKS server for a scheme without an entry',
+      { config: scripted },
+      'https://h.example/',
+      ['SOCKS s:1'],
+    ],
+    [
+      'both fail: the bypass list applied',
+      { config: scripted },
+      'http://intranet.corp/',
+      ['DIRECT'],
+    ],
     ['<local> applied', { config: scripted }, 'http://intranet/', ['DIRECT']],
-    ['loopback goes direct without a bypass list', { config: { proxy: 'm0:3128' } }, 'http://[::1]:8080/', ['DIRECT']],
-    ['the URL as the parser writes it', { config: { proxy: 'https=m2:443' } }, 'HTTPS://H.Example', ['PROXY m2:443']],
+    [
+      'loopback goes direct without a bypass list',
+      { config: { proxy: 'm0:3128' } },
+      'http://[::1]:8080/',
+      ['DIRECT'],
+    ],
+    [
+      'the URL as the parser writes it',
+      { config: { proxy: 'https=m2:443' } },
+      'HTTPS://H.Example',
+      ['PROXY m2:443'],
+    ],
     ['configuration unreadable', { config: null }, 'http://h/', ['DIRECT']],
-    ['out of memory', { config: scripted, structured: EVERY_KIND, outOfMemoryIn: 'structured' }, 'http://h/', ['DIRECT']],
+    [
+      'out of memory',
+      { config: scripted, structured: EVERY_KIND, outOfMemoryIn: 'structured' },
+      'http://h/',
+      ['DIRECT'],
+    ],
   ];
   for (const [label, script, url, expected] of CASES) {
     await t.test(label, async () => {
@@ -43,11 +80,19 @@ test('resolveProxy: discovery in full, then its fallbacks, the bypass list for t
 });
 
 test('proxyConfiguration: the four fields as read, null for a text that does not convert; unreadable rejects', async () => {
-  fake.setWinHttpScript({ config: { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', proxyBypass: {} } });
-  assert.deepEqual(await api.proxyConfiguration(),
-    { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', bypass: null });
+  fake.setWinHttpScript({
+    config: { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', proxyBypass: {} },
+  });
+  assert.deepEqual(await api.proxyConfiguration(), {
+    autoDetect: true,
+    autoConfigUrl: PAC,
+    proxy: 'прокси.example:8080',
+    bypass: null,
+  });
   fake.setWinHttpScript({ config: null });
   await assert.rejects(api.proxyConfiguration(), {
-    name: 'Error', message: 'The proxy configuration could not be read', code: 'ERR_PROXY_RESOLVER_PLATFORM',
+    name: 'Error',
+    message: 'The proxy configuration could not be read',
+    code: 'ERR_PROXY_RESOLVER_PLATFORM',
   });
 });

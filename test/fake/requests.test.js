@@ -15,18 +15,43 @@ const answer = (name, ...args) => new Promise((resolve) => addon[name](...args, 
 test.beforeEach(() => fake.resetFakes());
 test.afterEach(() => assertNothingOpen(fake));
 
-test('ProxiesForURL delivers the scripted server, UTF-8 intact, and null for an empty one', async (t) => {
+test('ProxiesForURL delivers the scripted server, UTF-8 intact, null for empty', async (t) => {
   const PAC = 'http://127.0.0.1/proxy.pac';
   // [label, script, url, answer]
   const CASES = [
     ['manual per scheme', { config: { proxy: 'http=p1:80;https=p2:443' } }, 'https://h/', 'p2:443'],
-    ['script list', { config: { autoConfigUrl: PAC, proxy: 'p9:80' }, discovery: 'p1:80;p2:80' }, 'http://h/', 'p1:80'],
-    ['script direct, manual applies', { config: { autoConfigUrl: PAC, proxy: 'p9:80' }, discovery: null }, 'http://h/', 'p9:80'],
-    ['non-ASCII server', { config: { proxy: 'прокси.example:8080' } }, 'http://h/', 'прокси.example:8080'],
-    ['unconvertible script list', { config: { autoConfigUrl: PAC, proxy: 'p9:80' }, discovery: {} }, 'http://h/', 'p9:80'],
+    [
+      'script list',
+      { config: { autoConfigUrl: PAC, proxy: 'p9:80' }, discovery: 'p1:80;p2:80' },
+      'http://h/',
+      'p1:80',
+    ],
+    [
+      'script direct, manual applies',
+      { config: { autoConfigUrl: PAC, proxy: 'p9:80' }, discovery: null },
+      'http://h/',
+      'p9:80',
+    ],
+    [
+      'non-ASCII server',
+      { config: { proxy: 'прокси.example:8080' } },
+      'http://h/',
+      'прокси.example:8080',
+    ],
+    [
+      'unconvertible script list',
+      { config: { autoConfigUrl: PAC, proxy: 'p9:80' }, discovery: {} },
+      'http://h/',
+      'p9:80',
+    ],
     ['empty script list', { config: { autoConfigUrl: PAC }, discovery: '' }, 'http://h/', null],
     ['configuration unreadable', { config: null }, 'http://h/', 'http://h/'],
-    ['out of memory', { config: { autoConfigUrl: PAC }, discovery: 'p1:80', outOfMemoryIn: 'discovery' }, 'http://h/', 'http://h/'],
+    [
+      'out of memory',
+      { config: { autoConfigUrl: PAC }, discovery: 'p1:80', outOfMemoryIn: 'discovery' },
+      'http://h/',
+      'http://h/',
+    ],
   ];
   for (const [label, script, url, expected] of CASES) {
     await t.test(label, async () => {
@@ -54,8 +79,16 @@ test('LocalhostProxied reports the registry as scripted', async (t) => {
     ['key denied', { openStatus: 5 }, 'Error in RegOpenKeyEx 5'],
     ['no value', { values: {} }, 'true'],
     ['marker', { values: { ProxyOverride: '*.corp;<local>\u0000' } }, 'false'],
-    ['longer than the buffer', { values: { ProxyOverride: 'a'.repeat(513) } }, 'Error in RegQueryValueExA 234'],
-    ['value unreadable', { values: { ProxyOverride: { status: 1 } } }, 'Error in RegQueryValueExA 1'],
+    [
+      'longer than the buffer',
+      { values: { ProxyOverride: 'a'.repeat(513) } },
+      'Error in RegQueryValueExA 234',
+    ],
+    [
+      'value unreadable',
+      { values: { ProxyOverride: { status: 1 } } },
+      'Error in RegQueryValueExA 1',
+    ],
   ];
   for (const [label, key, expected] of CASES) {
     await t.test(label, async () => {
@@ -100,5 +133,8 @@ test('many requests at once each answer their own caller', async () => {
   fake.setWinHttpScript({ config: { proxy: 'http=p1:80;https=p2:443' } });
   const urls = Array.from({ length: 64 }, (_, i) => `${i % 2 ? 'https' : 'ftp'}://h${i}/`);
   const answers = await Promise.all(urls.map((input) => answer('ProxiesForURL', { input })));
-  assert.deepEqual(answers, urls.map((url) => (url.startsWith('https') ? 'p2:443' : url)));
+  assert.deepEqual(
+    answers,
+    urls.map((url) => (url.startsWith('https') ? 'p2:443' : url)),
+  );
 });

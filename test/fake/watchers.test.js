@@ -23,7 +23,7 @@ async function changeOnceArmed(change) {
 
 test.beforeEach(() => fake.resetFakes());
 
-test('two watchers here and one in a worker hear a change; the last to close stops the listener', async () => {
+test('two watchers here, one in a worker hear a change; the last closed stops it', async () => {
   const run = await runChild('everyone-hears', { fixture, args: ['fake'] });
   assert.equal(run.timedOut, false, `the child did not exit by itself: ${run.stdout}${run.stderr}`);
   assert.equal(run.code, 0, run.stderr);
@@ -52,18 +52,23 @@ test('a watcher that throws stops no one, and its exception reaches the process'
   });
 });
 
-test('failures of the listener reach every watcher as an Error, and the watchers stay open', async (t) => {
+test('failures of the listener reach each watcher as an Error; watchers stay open', async (t) => {
   // [script, text]
   const CASES = [
     [() => fake.scriptCall('RegOpenKeyEx', 2, 0), 'Error in RegOpenKeyEx2'],
     [() => fake.scriptCall('RegNotifyChangeKeyValue', 87, 0), 'Error in RegNotifyChangeKeyValue87'],
-    [() => fake.scriptCall('CreateThread'), 'Thread creation failed. Proxy settings changed listener disabled'],
+    [
+      () => fake.scriptCall('CreateThread'),
+      'Thread creation failed. Proxy settings changed listener disabled',
+    ],
   ];
   for (const [script, text] of CASES) {
     await t.test(text, async () => {
       script();
       const [first, second] = [recorder(), recorder()];
-      const watchers = [first, second].map((run) => watchProxySettings(() => run.callback('changed'), { onError: run.callback }));
+      const watchers = [first, second].map((run) =>
+        watchProxySettings(() => run.callback('changed'), { onError: run.callback }),
+      );
       await Promise.all([first.waitFor(1), second.waitFor(1)]);
       for (const { calls } of [first, second]) {
         assert.equal(calls.length, 1);
@@ -82,10 +87,13 @@ test('without onError a failure of the listener becomes a process warning', asyn
   const watcher = watchProxySettings(() => {});
   const warning = await warned;
   watcher.close();
-  assert.deepEqual([warning.name, warning.message], ['ProxySettingsWatcherWarning', 'Error in RegOpenKeyEx2']);
+  assert.deepEqual(
+    [warning.name, warning.message],
+    ['ProxySettingsWatcherWarning', 'Error in RegOpenKeyEx2'],
+  );
 });
 
-test('after a failed start, a new watcher once all have closed starts the listener again', async () => {
+test('after a failed start, a watcher once all have closed starts the listener again', async () => {
   // The failure is still queued when the first watcher closes: it reaches no one, the later
   // watcher included.
   fake.scriptCall('CreateThread');

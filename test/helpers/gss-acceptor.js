@@ -6,7 +6,8 @@
 //   const acceptor = await startAcceptor(realm);   // null without Debian's python3-gssapi
 //   acceptor.url         // http://127.0.0.1:<port>/
 //   acceptor.service     // "HTTP@localhost", the host-based name an initiator asks for
-//   acceptor.answers()   // what it answered so far: [{ status, principal, mutual } or { status, error }]
+//   acceptor.answers()   // what it answered so far:
+//                        // [{ status, principal, mutual } or { status, error }]
 //   await acceptor.close()
 
 const { spawn, spawnSync } = require('node:child_process');
@@ -18,7 +19,9 @@ const SCRIPT = path.join(__dirname, 'gss-acceptor.py');
 // Debian's own interpreter, whatever python3 comes first on PATH.
 function missingGssapiBindings() {
   const probe = spawnSync(PYTHON, ['-c', 'import gssapi'], { encoding: 'utf8' });
-  return probe.status === 0 ? false : `${PYTHON} cannot import gssapi: apt-get install python3-gssapi`;
+  return probe.status === 0
+    ? false
+    : `${PYTHON} cannot import gssapi: apt-get install python3-gssapi`;
 }
 
 function gssEnv(realm, keytab) {
@@ -30,10 +33,14 @@ function gssEnv(realm, keytab) {
 async function startAcceptor(realm, host = 'localhost') {
   if (missingGssapiBindings()) return null;
   const keytab = realm.serviceKeytab(host);
-  const child = spawn(PYTHON, [SCRIPT, 'serve', `HTTP/${host}@${realm.realm}`],
-    { env: gssEnv(realm, keytab), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(PYTHON, [SCRIPT, 'serve', `HTTP/${host}@${realm.realm}`], {
+    env: gssEnv(realm, keytab),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let stderr = '';
-  child.stderr.setEncoding('utf8').on('data', (chunk) => { stderr += chunk; });
+  child.stderr.setEncoding('utf8').on('data', (chunk) => {
+    stderr += chunk;
+  });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const port = await new Promise((resolve, reject) => {
     let stdout = '';
@@ -41,13 +48,17 @@ async function startAcceptor(realm, host = 'localhost') {
       stdout += chunk;
       if (stdout.includes('\n')) resolve(Number(stdout.trim()));
     });
-    exited.then((code) => reject(new Error(`gss-acceptor.py exited with ${code}: ${stderr}`)));
+    void exited.then((code) => reject(new Error(`gss-acceptor.py exited with ${code}: ${stderr}`)));
   });
   return {
     url: `http://127.0.0.1:${port}/`,
     port,
     service: `HTTP@${host}`,
-    answers: () => stderr.split('\n').filter((line) => line.startsWith('{')).map((line) => JSON.parse(line)),
+    answers: () =>
+      stderr
+        .split('\n')
+        .filter((line) => line.startsWith('{'))
+        .map((line) => JSON.parse(line)),
     close: async () => {
       if (child.exitCode === null && child.signalCode === null) {
         child.kill();

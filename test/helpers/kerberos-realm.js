@@ -18,7 +18,12 @@ const REALM = 'NEGOTIATE.TEST';
 const SERVICE_HOST = 'proxy.negotiate.test';
 const USER = 'alice';
 const PASSWORD = 'correct horse';
-const PROGRAMS = ['/usr/sbin/krb5kdc', '/usr/sbin/kdb5_util', '/usr/sbin/kadmin.local', '/usr/bin/kinit'];
+const PROGRAMS = [
+  '/usr/sbin/krb5kdc',
+  '/usr/sbin/kdb5_util',
+  '/usr/sbin/kadmin.local',
+  '/usr/bin/kinit',
+];
 
 function missingPrograms() {
   return PROGRAMS.filter((program) => !fs.existsSync(program));
@@ -49,7 +54,9 @@ async function startRealm() {
   const config = path.join(dir, 'krb5.conf');
   const kdcConfig = path.join(dir, 'kdc.conf');
   // No DNS anywhere: names are taken as written and the realm comes from the table below.
-  fs.writeFileSync(config, `[libdefaults]
+  fs.writeFileSync(
+    config,
+    `[libdefaults]
   default_realm = ${REALM}
   dns_lookup_kdc = false
   dns_lookup_realm = false
@@ -63,8 +70,11 @@ async function startRealm() {
 [domain_realm]
   ${SERVICE_HOST} = ${REALM}
   localhost = ${REALM}
-`);
-  fs.writeFileSync(kdcConfig, `[kdcdefaults]
+`,
+  );
+  fs.writeFileSync(
+    kdcConfig,
+    `[kdcdefaults]
   kdc_listen = 127.0.0.1:${port}
   kdc_tcp_listen = 127.0.0.1:${port}
 [realms]
@@ -75,7 +85,8 @@ async function startRealm() {
   }
 [logging]
   kdc = FILE:${dir}/kdc.log
-`);
+`,
+  );
   fs.writeFileSync(path.join(dir, 'kadm5.acl'), '');
   const env = {
     ...process.env,
@@ -96,15 +107,26 @@ async function startRealm() {
     user: USER,
     password: PASSWORD,
     env: clientEnv,
-    kinit: () => run('/usr/bin/kinit', [`${USER}@${REALM}`], { ...process.env, ...clientEnv }, `${PASSWORD}\n`),
+    kinit: () =>
+      run(
+        '/usr/bin/kinit',
+        [`${USER}@${REALM}`],
+        { ...process.env, ...clientEnv },
+        `${PASSWORD}\n`,
+      ),
     // The acceptor side of HTTP/<host>: the principal is made on first use, and its keys are
     // exported without new random ones, so tickets issued before stay valid.
     serviceKeytab: (host) => {
       if (!keytabs.has(host)) {
         const file = path.join(dir, `HTTP-${host}.keytab`);
         const principal = `HTTP/${host}@${REALM}`;
-        if (host !== SERVICE_HOST) run('/usr/sbin/kadmin.local', ['-r', REALM, '-q', `addprinc -randkey ${principal}`], env);
-        run('/usr/sbin/kadmin.local', ['-r', REALM, '-q', `ktadd -norandkey -k ${file} ${principal}`], env);
+        if (host !== SERVICE_HOST)
+          run('/usr/sbin/kadmin.local', ['-r', REALM, '-q', `addprinc -randkey ${principal}`], env);
+        run(
+          '/usr/sbin/kadmin.local',
+          ['-r', REALM, '-q', `ktadd -norandkey -k ${file} ${principal}`],
+          env,
+        );
         // kadmin.local reports a failed query on stderr but still exits with 0.
         if (!fs.existsSync(file)) throw new Error(`no keytab exported for ${principal}`);
         keytabs.set(host, file);
@@ -124,7 +146,10 @@ async function waitForKdc(env, kdc) {
   for (let attempt = 0; attempt < 100; attempt++) {
     if (kdc.exitCode !== null) throw new Error(`krb5kdc exited with ${kdc.exitCode}`);
     const probe = spawnSync('/usr/bin/kinit', [`${USER}@${REALM}`], {
-      env: { ...env, KRB5CCNAME: 'MEMORY:probe' }, input: 'wrong\n', encoding: 'utf8' });
+      env: { ...env, KRB5CCNAME: 'MEMORY:probe' },
+      input: 'wrong\n',
+      encoding: 'utf8',
+    });
     if (!/contact any KDC/i.test(probe.stderr)) return;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }

@@ -36,6 +36,14 @@ const describeObject = (object) => ({
   extensible: Object.isExtensible(object),
 });
 
+// The texts a failed token request may carry, and nothing else.
+const FAILURE_TEXT = new RegExp(
+  '^(Error (acquiring security credentials handle|initializing security context) -?\\d+\\n' +
+    '|Could not allocate memory for return data|Error creating worker thread' +
+    '|Error encoding the security token as Base64' +
+    '|Unknown exception trying to get negotiation token)$',
+);
+
 // Every result has the three properties in order, with their types, and is either a token or an
 // error text of the known families. It is a fresh plain object, like one whose properties were
 // set one by one.
@@ -54,7 +62,7 @@ function assertResultShape(result) {
   } else {
     assert.equal(result.data, '');
     assert.equal(result.more, false);
-    assert.match(result.error, /^(Error (acquiring security credentials handle|initializing security context) -?\d+\n|Could not allocate memory for return data|Error creating worker thread|Error encoding the security token as Base64|Unknown exception trying to get negotiation token)$/);
+    assert.match(result.error, FAILURE_TEXT);
   }
 }
 

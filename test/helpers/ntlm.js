@@ -26,9 +26,22 @@ const Flags = Object.freeze({
   NEGOTIATE_56: 0x80000000,
 });
 // Requested by a client, granted by this server when asked for.
-const GRANTABLE = Flags.SIGN | Flags.SEAL | Flags.ALWAYS_SIGN | Flags.NEGOTIATE_128 | Flags.NEGOTIATE_56 |
-  Flags.KEY_EXCH | Flags.VERSION;
-const AvId = Object.freeze({ EOL: 0, NB_COMPUTER: 1, NB_DOMAIN: 2, DNS_COMPUTER: 3, DNS_DOMAIN: 4, TIMESTAMP: 7 });
+const GRANTABLE =
+  Flags.SIGN |
+  Flags.SEAL |
+  Flags.ALWAYS_SIGN |
+  Flags.NEGOTIATE_128 |
+  Flags.NEGOTIATE_56 |
+  Flags.KEY_EXCH |
+  Flags.VERSION;
+const AvId = Object.freeze({
+  EOL: 0,
+  NB_COMPUTER: 1,
+  NB_DOMAIN: 2,
+  DNS_COMPUTER: 3,
+  DNS_DOMAIN: 4,
+  TIMESTAMP: 7,
+});
 
 // MD4 (RFC 1320), on 32-bit words little-endian.
 function md4(input) {
@@ -41,9 +54,24 @@ function md4(input) {
 
   const rotl = (x, n) => ((x << n) | (x >>> (32 - n))) >>> 0;
   const rounds = [
-    { f: (x, y, z) => (x & y) | (~x & z), add: 0, order: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15], shifts: [3, 7, 11, 19] },
-    { f: (x, y, z) => (x & y) | (x & z) | (y & z), add: 0x5a827999, order: [0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15], shifts: [3, 5, 9, 13] },
-    { f: (x, y, z) => x ^ y ^ z, add: 0x6ed9eba1, order: [0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15], shifts: [3, 9, 11, 15] },
+    {
+      f: (x, y, z) => (x & y) | (~x & z),
+      add: 0,
+      order: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15],
+      shifts: [3, 7, 11, 19],
+    },
+    {
+      f: (x, y, z) => (x & y) | (x & z) | (y & z),
+      add: 0x5a827999,
+      order: [0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15],
+      shifts: [3, 5, 9, 13],
+    },
+    {
+      f: (x, y, z) => x ^ y ^ z,
+      add: 0x6ed9eba1,
+      order: [0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15],
+      shifts: [3, 9, 11, 15],
+    },
   ];
   const state = [0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476];
   for (let block = 0; block < padded.length; block += 64) {
@@ -65,18 +93,26 @@ function md4(input) {
 }
 
 const utf16 = (text) => Buffer.from(text, 'utf16le');
-const hmacMd5 = (key, ...parts) => crypto.createHmac('md5', key).update(Buffer.concat(parts)).digest();
+const hmacMd5 = (key, ...parts) =>
+  crypto.createHmac('md5', key).update(Buffer.concat(parts)).digest();
 const ntHash = (password) => md4(utf16(password));
 // The NTLMv2 response key: user name upper-cased, domain as the client sent it.
-const ntlmv2Hash = (password, user, domain) => hmacMd5(ntHash(password), utf16(user.toUpperCase() + domain));
-const ntProofStr = (responseKey, serverChallenge, blob) => hmacMd5(responseKey, serverChallenge, blob);
+const ntlmv2Hash = (password, user, domain) =>
+  hmacMd5(ntHash(password), utf16(user.toUpperCase() + domain));
+const ntProofStr = (responseKey, serverChallenge, blob) =>
+  hmacMd5(responseKey, serverChallenge, blob);
 
 function checkHeader(message, type) {
-  if (!Buffer.isBuffer(message) || message.length < 12 || !message.subarray(0, 8).equals(SIGNATURE)) {
+  if (
+    !Buffer.isBuffer(message) ||
+    message.length < 12 ||
+    !message.subarray(0, 8).equals(SIGNATURE)
+  ) {
     throw new Error('not an NTLM message (no NTLMSSP signature)');
   }
   const found = message.readUInt32LE(8);
-  if (found !== type) throw new Error(`NTLM message of type ${found} where type ${type} was expected`);
+  if (found !== type)
+    throw new Error(`NTLM message of type ${found} where type ${type} was expected`);
 }
 
 // A length, allocated length and offset triple, checked against the message's bounds.
@@ -85,7 +121,9 @@ function field(message, at) {
   const length = message.readUInt16LE(at);
   const offset = message.readUInt32LE(at + 4);
   if (offset + length > message.length) {
-    throw new Error(`NTLM field at ${at} points outside the message (${offset}+${length} > ${message.length})`);
+    throw new Error(
+      `NTLM field at ${at} points outside the message (${offset}+${length} > ${message.length})`,
+    );
   }
   return message.subarray(offset, offset + length);
 }
@@ -108,7 +146,7 @@ function avPairs(pairs) {
 
 function parseAvPairs(data) {
   const pairs = new Map();
-  for (let at = 0; at + 4 <= data.length;) {
+  for (let at = 0; at + 4 <= data.length; ) {
     const id = data.readUInt16LE(at);
     const length = data.readUInt16LE(at + 2);
     if (id === AvId.EOL) return pairs;
@@ -127,17 +165,27 @@ function fileTime(date) {
   return bytes;
 }
 
-function makeChallenge(negotiate, {
-  serverChallenge = crypto.randomBytes(8),
-  domain = 'TESTDOMAIN',
-  computer = 'TESTSERVER',
-  dnsDomain = 'testdomain.test',
-  now = new Date(),
-} = {}) {
+function makeChallenge(
+  negotiate,
+  {
+    serverChallenge = crypto.randomBytes(8),
+    domain = 'TESTDOMAIN',
+    computer = 'TESTSERVER',
+    dnsDomain = 'testdomain.test',
+    now = new Date(),
+  } = {},
+) {
   const requested = parseNegotiate(negotiate).flags;
   const unicode = (requested & Flags.UNICODE) !== 0;
-  const flags = ((requested & GRANTABLE) | (unicode ? Flags.UNICODE : Flags.OEM) | Flags.REQUEST_TARGET |
-    Flags.NTLM | Flags.TARGET_TYPE_DOMAIN | Flags.EXTENDED_SESSIONSECURITY | Flags.TARGET_INFO) >>> 0;
+  const flags =
+    ((requested & GRANTABLE) |
+      (unicode ? Flags.UNICODE : Flags.OEM) |
+      Flags.REQUEST_TARGET |
+      Flags.NTLM |
+      Flags.TARGET_TYPE_DOMAIN |
+      Flags.EXTENDED_SESSIONSECURITY |
+      Flags.TARGET_INFO) >>>
+    0;
   const targetName = unicode ? utf16(domain) : Buffer.from(domain.toUpperCase(), 'latin1');
   const targetInfo = avPairs([
     [AvId.NB_DOMAIN, utf16(domain)],
@@ -160,7 +208,12 @@ function makeChallenge(negotiate, {
   describe(40, targetInfo, header.length + targetName.length);
   // Version: 10.0, build 19041, NTLM revision 15.
   Buffer.from([10, 0, 0x61, 0x4a, 0, 0, 0, 15]).copy(header, 48);
-  return { message: Buffer.concat([header, targetName, targetInfo]), serverChallenge, flags, targetInfo };
+  return {
+    message: Buffer.concat([header, targetName, targetInfo]),
+    serverChallenge,
+    flags,
+    targetInfo,
+  };
 }
 
 function parseAuthenticate(message) {
@@ -190,7 +243,11 @@ function verifyAuthenticate(message, { serverChallenge, password }) {
   }
   const proof = ntResponse.subarray(0, 16);
   const blob = ntResponse.subarray(16);
-  const expected = ntProofStr(ntlmv2Hash(password, parsed.user, parsed.domain), serverChallenge, blob);
+  const expected = ntProofStr(
+    ntlmv2Hash(password, parsed.user, parsed.domain),
+    serverChallenge,
+    blob,
+  );
   const valid = crypto.timingSafeEqual(proof, expected);
   return {
     ...parsed,
@@ -201,6 +258,15 @@ function verifyAuthenticate(message, { serverChallenge, password }) {
 }
 
 module.exports = {
-  Flags, AvId, md4, ntHash, ntlmv2Hash, ntProofStr, parseNegotiate, parseAvPairs, makeChallenge,
-  parseAuthenticate, verifyAuthenticate,
+  Flags,
+  AvId,
+  md4,
+  ntHash,
+  ntlmv2Hash,
+  ntProofStr,
+  parseNegotiate,
+  parseAvPairs,
+  makeChallenge,
+  parseAuthenticate,
+  verifyAuthenticate,
 };

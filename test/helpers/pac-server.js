@@ -17,7 +17,11 @@ async function startPacServer(scripts) {
   const child = await spawnStarted(process.execPath, ['-e', source], options);
   return new Promise((resolve) => {
     child.stdout.once('data', (data) =>
-      resolve({ base: `http://127.0.0.1:${Number(String(data).trim())}`, close: () => child.kill() }));
+      resolve({
+        base: `http://127.0.0.1:${Number(String(data).trim())}`,
+        close: () => child.kill(),
+      }),
+    );
   });
 }
 

@@ -15,20 +15,32 @@ const root = path.join(__dirname, '..', '..');
 function mustRun(command, args, options) {
   const run = spawnSync(command, args, { encoding: 'utf8', ...options });
   if (run.status !== 0) {
-    throw new Error(`${command} ${args.join(' ')} failed (${run.status ?? run.signal}):\n${run.stdout}${run.stderr}`);
+    throw new Error(
+      `${command} ${args.join(' ')} failed (${run.status ?? run.signal}):\n` +
+        `${run.stdout}${run.stderr}`,
+    );
   }
   return run.stdout;
 }
 
 // What a clone holds: tracked files and files not yet committed, but nothing git ignores.
 function checkoutFiles() {
-  const listed = mustRun('git', ['ls-files', '-z', '--cached', '--others', '--exclude-standard'], { cwd: root });
-  return [...new Set(listed.split('\0').filter(Boolean))].filter((file) => fs.existsSync(path.join(root, file))).sort();
+  const listed = mustRun('git', ['ls-files', '-z', '--cached', '--others', '--exclude-standard'], {
+    cwd: root,
+  });
+  return [...new Set(listed.split('\0').filter(Boolean))]
+    .filter((file) => fs.existsSync(path.join(root, file)))
+    .sort();
 }
 
 function sourceHash(files) {
   const hash = crypto.createHash('sha256');
-  for (const file of files) hash.update(file).update('\0').update(fs.readFileSync(path.join(root, file))).update('\0');
+  for (const file of files)
+    hash
+      .update(file)
+      .update('\0')
+      .update(fs.readFileSync(path.join(root, file)))
+      .update('\0');
   return hash.digest('hex').slice(0, 16);
 }
 
@@ -39,7 +51,8 @@ const DAY_MS = 24 * 60 * 60 * 1000;
 function removeStalePackings() {
   for (const name of fs.readdirSync(os.tmpdir()).filter((entry) => entry.startsWith(PREFIX))) {
     const dir = path.join(os.tmpdir(), name);
-    if (Date.now() - fs.statSync(dir).mtimeMs > DAY_MS) fs.rmSync(dir, { recursive: true, force: true });
+    if (Date.now() - fs.statSync(dir).mtimeMs > DAY_MS)
+      fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
@@ -57,7 +70,10 @@ function packedPackage() {
     fs.mkdirSync(path.dirname(path.join(checkout, file)), { recursive: true });
     fs.copyFileSync(path.join(root, file), path.join(checkout, file));
   }
-  const env = { ...process.env, CMAKE_BUILD_PARALLEL_LEVEL: process.env.CMAKE_BUILD_PARALLEL_LEVEL || '8' };
+  const env = {
+    ...process.env,
+    CMAKE_BUILD_PARALLEL_LEVEL: process.env.CMAKE_BUILD_PARALLEL_LEVEL || '8',
+  };
   mustRun('npm', ['pack', '--pack-destination', work], { cwd: checkout, env });
   const packed = fs.readdirSync(work).find((file) => file.endsWith('.tgz'));
   fs.renameSync(path.join(work, packed), path.join(work, 'proxy-resolver.tgz'));

@@ -38,14 +38,15 @@ function parseHead(text) {
 
 function write(socket, { status, headers = {}, body = '', chunks }) {
   const lines = [`HTTP/1.1 ${status} ${REASONS[status] ?? 'Status'}`];
-  const framing = chunks ? { 'transfer-encoding': 'chunked' } : { 'content-length': Buffer.byteLength(body) };
+  const framing = chunks
+    ? { 'transfer-encoding': 'chunked' }
+    : { 'content-length': Buffer.byteLength(body) };
   const all = { ...framing, connection: 'keep-alive', ...headers };
   for (const [name, value] of Object.entries(all)) {
     for (const one of [].concat(value)) lines.push(`${name}: ${one}`);
   }
-  const content = chunks
-    ? `${chunks.map((chunk) => `${Buffer.byteLength(chunk).toString(16)}\r\n${chunk}\r\n`).join('')}0\r\n\r\n`
-    : body;
+  const chunk = (text) => `${Buffer.byteLength(text).toString(16)}\r\n${text}\r\n`;
+  const content = chunks ? `${chunks.map(chunk).join('')}0\r\n\r\n` : body;
   socket.write(`${lines.join('\r\n')}\r\n\r\n${content}`);
 }
 
@@ -66,7 +67,9 @@ function tunnel(socket, target, rest) {
 
 // The proxy itself answers the TLS meant for the target.
 function impersonate(socket, rest, { key, cert }) {
-  const server = https.createServer({ key, cert }, (request, response) => response.end('the proxy'));
+  const server = https.createServer({ key, cert }, (request, response) =>
+    response.end('the proxy'),
+  );
   server.on('tlsClientError', () => socket.destroy());
   socket.write('HTTP/1.1 200 Connection established\r\n\r\n');
   if (rest.length) socket.unshift(rest);
@@ -115,7 +118,10 @@ async function startScriptedProxy(answer, options = {}) {
   // Counted on the TCP connection, which a TLS handshake that fails never turns into a request.
   server.on('connection', (socket) => {
     connections += 1;
-    if (sockets.size === 0) idle = new Promise((resolve) => { becameIdle = resolve; });
+    if (sockets.size === 0)
+      idle = new Promise((resolve) => {
+        becameIdle = resolve;
+      });
     sockets.add(socket);
     socket.on('error', () => {});
     socket.once('close', () => {

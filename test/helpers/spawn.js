@@ -22,8 +22,12 @@ function reportRetry(command, error, tried, tries) {
 }
 
 // The start functions of node:child_process by default; a test passes stand-ins.
-function retryingStarts({ spawn = childProcess.spawn, spawnSync = childProcess.spawnSync,
-  tries = TRIES, pauseMs = PAUSE_MS } = {}) {
+function retryingStarts({
+  spawn = childProcess.spawn,
+  spawnSync = childProcess.spawnSync,
+  tries = TRIES,
+  pauseMs = PAUSE_MS,
+} = {}) {
   // The result of the last try: a start that failed every time is the caller's to report.
   function retryingSpawnSync(command, args, options) {
     for (let n = 1; ; n += 1) {

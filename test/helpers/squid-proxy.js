@@ -99,11 +99,14 @@ async function startSquid(realm, { tls } = {}) {
     fs.writeFileSync(path.join(dir, 'proxy-key.pem'), tls.key, { mode: 0o600 });
   }
   const configFile = path.join(dir, 'squid.conf');
-  fs.writeFileSync(configFile,
-    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}`, tls }));
+  fs.writeFileSync(
+    configFile,
+    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}`, tls }),
+  );
   const owner = effectiveOwner();
   if (owner) {
-    for (const name of ['', ...fs.readdirSync(dir)]) fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
+    for (const name of ['', ...fs.readdirSync(dir)])
+      fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
   }
 
   const env = { ...process.env, KRB5_CONFIG: krb5Config, KRB5_KTNAME: `FILE:${keytab}` };
@@ -141,8 +144,10 @@ async function startSquid(realm, { tls } = {}) {
 
   // Ready once it says so: a probe connection would leave a line of its own in the access log.
   const accepting = `Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`;
-  const listening = () => log('cache.log').split('\n').some((line) =>
-    line.includes(accepting) && line.includes(`local=127.0.0.1:${port} `));
+  const listening = () =>
+    log('cache.log')
+      .split('\n')
+      .some((line) => line.includes(accepting) && line.includes(`local=127.0.0.1:${port} `));
   const started = Date.now();
   while (!listening()) {
     if (squid.exitCode !== null || Date.now() - started > 20000) {
@@ -171,9 +176,27 @@ function selfSignedCertificate(dir, altNames = ['IP:127.0.0.1', 'DNS:localhost']
   const key = path.join(dir, 'key.pem');
   const cert = path.join(dir, 'cert.pem');
   const commonName = altNames.find((name) => name.startsWith('DNS:'))?.slice(4) ?? 'localhost';
-  const run = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
-    '-subj', `/CN=${commonName}`, '-addext', `subjectAltName=${altNames.join(',')}`,
-    '-keyout', key, '-out', cert], { encoding: 'utf8' });
+  const run = spawnSync(
+    'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-days',
+      '1',
+      '-subj',
+      `/CN=${commonName}`,
+      '-addext',
+      `subjectAltName=${altNames.join(',')}`,
+      '-keyout',
+      key,
+      '-out',
+      cert,
+    ],
+    { encoding: 'utf8' },
+  );
   if (run.status !== 0) throw new Error(`openssl req failed: ${run.stderr}`);
   return { key: fs.readFileSync(key, 'utf8'), cert: fs.readFileSync(cert, 'utf8'), certFile: cert };
 }

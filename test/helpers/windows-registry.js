@@ -22,7 +22,8 @@ function reg(args) {
 
 function mustReg(args) {
   const r = reg(args);
-  if (r.status !== 0) throw new Error(`reg ${args.join(' ')} exited with ${r.status}: ${r.stdout}${r.stderr}`);
+  if (r.status !== 0)
+    throw new Error(`reg ${args.join(' ')} exited with ${r.status}: ${r.stdout}${r.stderr}`);
 }
 
 // '' names the key's default value.
@@ -78,7 +79,14 @@ function connectionSettingsBlob({ flags, proxy = '', bypass = '', pacUrl = '', c
     const bytes = Buffer.isBuffer(s) ? s : Buffer.from(s, 'latin1');
     return [dword(bytes.length), bytes];
   };
-  return Buffer.concat([dword(0x46), dword(counter), dword(flags), ...field(proxy), ...field(bypass), ...field(pacUrl)]);
+  return Buffer.concat([
+    dword(0x46),
+    dword(counter),
+    dword(flags),
+    ...field(proxy),
+    ...field(bypass),
+    ...field(pacUrl),
+  ]);
 }
 
 function writeConnectionSettings(settings, name = 'DefaultConnectionSettings') {

@@ -21,9 +21,23 @@ function openssl(...args) {
 
 // A certificate of its own key; self-signed unless an issuer is given.
 function makeCertificate(name, issuer) {
-  const args = ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1',
-    '-nodes', '-days', '30', '-subj', `/CN=${name}`, '-keyout', file(`${name}.key`),
-    '-out', file(`${name}.pem`)];
+  const args = [
+    'req',
+    '-x509',
+    '-newkey',
+    'ec',
+    '-pkeyopt',
+    'ec_paramgen_curve:prime256v1',
+    '-nodes',
+    '-days',
+    '30',
+    '-subj',
+    `/CN=${name}`,
+    '-keyout',
+    file(`${name}.key`),
+    '-out',
+    file(`${name}.pem`),
+  ];
   if (issuer) args.push('-CA', file(`${issuer}.pem`), '-CAkey', file(`${issuer}.key`));
   else args.push('-addext', 'basicConstraints=critical,CA:TRUE');
   openssl(...args);
@@ -32,7 +46,7 @@ function makeCertificate(name, issuer) {
 
 const rootA = makeCertificate('Fixture Root A');
 const rootB = makeCertificate('Fixture Root B');
-const stranger = makeCertificate('Stranger Root');
+makeCertificate('Stranger Root');
 const leafOfA = makeCertificate('Leaf of A', 'Fixture Root A');
 const leafOfStranger = makeCertificate('Leaf of Stranger', 'Stranger Root');
 
@@ -53,11 +67,14 @@ const library = process.env.PROXY_RESOLVER_ADDON
   : path.join(__dirname, '..', '..');
 
 function systemRootCA(env, ...args) {
-  const script = `process.stdout.write(JSON.stringify(require(${JSON.stringify(library)})` +
+  const script =
+    `process.stdout.write(JSON.stringify(require(${JSON.stringify(library)})` +
     `.SystemRootCA(...${JSON.stringify(args)})))`;
   // The time limit only turns a hang into a failure.
   const child = spawnSync(process.execPath, ['-e', script], {
-    env: { PATH: process.env.PATH, ...env }, encoding: 'utf8', timeout: 30000,
+    env: { PATH: process.env.PATH, ...env },
+    encoding: 'utf8',
+    timeout: 30000,
   });
   assert.equal(child.error, undefined, 'SystemRootCA did not return');
   assert.equal(child.status, 0, child.stderr);
@@ -75,7 +92,10 @@ test('trusted certificates come back once each, bundle first, then the directory
 
 test('each text is the PEM that openssl writes, with CR LF line ends', () => {
   const { texts } = systemRootCA(fixture, ['ROOT']);
-  assert.deepEqual(texts, [rootA, leafOfA, rootB].map((pem) => pem.replace(/\n/g, '\r\n')));
+  assert.deepEqual(
+    texts,
+    [rootA, leafOfA, rootB].map((pem) => pem.replace(/\n/g, '\r\n')),
+  );
 });
 
 test('store names: ROOT holds the trust store, other names and other cases hold nothing', () => {
@@ -96,17 +116,44 @@ test('a directory list is read in its order', () => {
   const second = file('more-certs');
   fs.mkdirSync(second);
   fs.copyFileSync(file('Stranger Root.pem'), path.join(second, `${hashOf('Stranger Root')}.0`));
-  const { texts } = systemRootCA({ SSL_CERT_FILE: file('none.crt'), SSL_CERT_DIR: `${second}:${certs}` });
+  const { texts } = systemRootCA({
+    SSL_CERT_FILE: file('none.crt'),
+    SSL_CERT_DIR: `${second}:${certs}`,
+  });
   assert.deepEqual(subjects(texts), ['CN=Stranger Root', 'CN=Fixture Root A', 'CN=Fixture Root B']);
 });
 
 test('trusted-certificate blocks: trust settings count, the text is the plain certificate', () => {
   const trusted = file('trusted.pem');
   const rejected = file('rejected.pem');
-  openssl('x509', '-in', file('Fixture Root B.pem'), '-trustout', '-addtrust', 'anyExtendedKeyUsage', '-out', trusted);
-  openssl('x509', '-in', file('Stranger Root.pem'), '-trustout', '-addreject', 'anyExtendedKeyUsage', '-out', rejected);
-  fs.writeFileSync(file('trust-settings.crt'), fs.readFileSync(trusted, 'utf8') + fs.readFileSync(rejected, 'utf8'));
-  const { texts } = systemRootCA({ SSL_CERT_FILE: file('trust-settings.crt'), SSL_CERT_DIR: file('none') });
+  openssl(
+    'x509',
+    '-in',
+    file('Fixture Root B.pem'),
+    '-trustout',
+    '-addtrust',
+    'anyExtendedKeyUsage',
+    '-out',
+    trusted,
+  );
+  openssl(
+    'x509',
+    '-in',
+    file('Stranger Root.pem'),
+    '-trustout',
+    '-addreject',
+    'anyExtendedKeyUsage',
+    '-out',
+    rejected,
+  );
+  fs.writeFileSync(
+    file('trust-settings.crt'),
+    fs.readFileSync(trusted, 'utf8') + fs.readFileSync(rejected, 'utf8'),
+  );
+  const { texts } = systemRootCA({
+    SSL_CERT_FILE: file('trust-settings.crt'),
+    SSL_CERT_DIR: file('none'),
+  });
   assert.deepEqual(texts, [rootB.replace(/\n/g, '\r\n')]);
 });
 
@@ -121,10 +168,17 @@ test('only regular files are read: FIFOs, devices and directories are passed ove
   fs.mkdirSync(path.join(odd, '00000000.2'));
   fs.copyFileSync(file('Fixture Root B.pem'), path.join(odd, `${hashOf('Fixture Root B')}.0`));
   const CASES = [
-    ['a FIFO as the file', { SSL_CERT_FILE: fifo, SSL_CERT_DIR: certs }, ['CN=Fixture Root A', 'CN=Fixture Root B']],
+    [
+      'a FIFO as the file',
+      { SSL_CERT_FILE: fifo, SSL_CERT_DIR: certs },
+      ['CN=Fixture Root A', 'CN=Fixture Root B'],
+    ],
     ['a device as the file', { SSL_CERT_FILE: '/dev/zero', SSL_CERT_DIR: file('none') }, []],
-    ['a FIFO, a device and a directory in the directory',
-      { SSL_CERT_FILE: file('none.crt'), SSL_CERT_DIR: odd }, ['CN=Fixture Root B']],
+    [
+      'a FIFO, a device and a directory in the directory',
+      { SSL_CERT_FILE: file('none.crt'), SSL_CERT_DIR: odd },
+      ['CN=Fixture Root B'],
+    ],
   ];
   for (const [label, env, expected] of CASES) {
     await t.test(label, () => assert.deepEqual(subjects(systemRootCA(env).texts), expected));
@@ -136,8 +190,11 @@ test('a root whose own signature is broken is not trusted, nor is what it issued
   const leaf = makeCertificate('Leaf of Broken', 'Broken Root');
   // The last byte belongs to the signature: the certificate still decodes, the signature fails.
   root[root.length - 1] ^= 0x01;
-  const broken = `-----BEGIN CERTIFICATE-----\n${root.toString('base64').match(/.{1,64}/g).join('\n')}\n` +
-    '-----END CERTIFICATE-----\n';
+  const broken =
+    `-----BEGIN CERTIFICATE-----\n${root
+      .toString('base64')
+      .match(/.{1,64}/g)
+      .join('\n')}\n` + '-----END CERTIFICATE-----\n';
   const decoded = new X509Certificate(broken);
   assert.equal(decoded.verify(decoded.publicKey), false, 'the fixture is broken');
   fs.writeFileSync(file('broken.crt'), broken + leaf + rootA);

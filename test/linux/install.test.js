@@ -12,11 +12,12 @@ const { packedPackage } = require('../helpers/packed-package');
 const { unpackedPackage } = require('../../scripts/wine-env');
 
 const root = path.join(__dirname, '..', '..');
-const run = (command, args, options = {}) => spawnSync(command, args, { encoding: 'utf8', ...options });
+const run = (command, args, options = {}) =>
+  spawnSync(command, args, { encoding: 'utf8', ...options });
 const functionCount = (packageDir) =>
   run(process.execPath, ['-p', 'Object.keys(require(process.argv[1])).length', packageDir]);
 
-test('npm installs the packed package without running a script, and no npm version warns', async (t) => {
+test('npm installs the packed package, running no script; no npm version warns', async (t) => {
   const tarball = packedPackage();
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-install-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
@@ -30,9 +31,25 @@ test('npm installs the packed package without running a script, and no npm versi
   for (const [label, npmCli] of NPMS) {
     await t.test(label, () => {
       const project = fs.mkdtempSync(path.join(work, 'project-'));
-      fs.writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'app', version: '1.0.0', private: true }));
-      const install = run(process.execPath, [npmCli, 'install', tarball, '--offline', '--foreground-scripts',
-        '--no-audit', '--no-fund', '--cache', cache], { cwd: project });
+      fs.writeFileSync(
+        path.join(project, 'package.json'),
+        JSON.stringify({ name: 'app', version: '1.0.0', private: true }),
+      );
+      const install = run(
+        process.execPath,
+        [
+          npmCli,
+          'install',
+          tarball,
+          '--offline',
+          '--foreground-scripts',
+          '--no-audit',
+          '--no-fund',
+          '--cache',
+          cache,
+        ],
+        { cwd: project },
+      );
       const output = install.stdout + install.stderr;
       assert.equal(install.status, 0, output);
       // With --foreground-scripts npm shows each script it runs as "> name@version event".
@@ -63,11 +80,17 @@ test('the npm package builds from source with its documented command', async (t)
   await t.test('without the build tools it says which to install', () => {
     const build = run(process.execPath, command, { cwd: application });
     assert.equal(build.status, 1);
-    assert.match(build.stderr, /needs cmake-js, node-addon-api and node-api-headers: npm install --save-dev cmake-js@8 /);
+    assert.match(
+      build.stderr,
+      /needs cmake-js, node-addon-api and node-api-headers: npm install --save-dev cmake-js@8 /,
+    );
   });
   await t.test('with them beside the package', () => {
     for (const name of ['cmake-js', 'node-addon-api', 'node-api-headers']) {
-      fs.symlinkSync(path.join(root, 'node_modules', name), path.join(application, 'node_modules', name));
+      fs.symlinkSync(
+        path.join(root, 'node_modules', name),
+        path.join(application, 'node_modules', name),
+      );
     }
     const build = run(process.execPath, command, { cwd: application });
     assert.equal(build.status, 0, build.stdout + build.stderr);

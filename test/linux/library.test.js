@@ -13,5 +13,11 @@ const library = process.env.PROXY_RESOLVER_ADDON
 
 test('the Linux library defines one dynamic symbol, the Node-API registration name', () => {
   const defined = execFileSync('nm', ['-D', '--defined-only', library], { encoding: 'utf8' });
-  assert.deepEqual(defined.trim().split('\n').map((line) => line.split(' ').slice(1)), [['T', 'napi_register_module_v1']]);
+  assert.deepEqual(
+    defined
+      .trim()
+      .split('\n')
+      .map((line) => line.split(' ').slice(1)),
+    [['T', 'napi_register_module_v1']],
+  );
 });

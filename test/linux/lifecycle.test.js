@@ -29,7 +29,9 @@ async function silentRealm(t) {
     fs.rmSync(dir, { recursive: true, force: true });
   });
   const config = path.join(dir, 'krb5.conf');
-  fs.writeFileSync(config, `[libdefaults]
+  fs.writeFileSync(
+    config,
+    `[libdefaults]
   default_realm = EXAMPLE.INVALID
   dns_lookup_kdc = false
   dns_lookup_realm = false
@@ -39,12 +41,16 @@ async function silentRealm(t) {
   EXAMPLE.INVALID = {
     kdc = 127.0.0.1:${kdc.address().port}
   }
-`);
+`,
+  );
   return { KRB5_CONFIG: config, KRB5CCNAME: `FILE:${path.join(dir, 'ccache')}` };
 }
 
 // Asynchronous, so that this process's KDC socket goes on taking the child's requests.
-async function runChild(args, { env = process.env, command = process.execPath, prefixArgs = [] } = {}) {
+async function runChild(
+  args,
+  { env = process.env, command = process.execPath, prefixArgs = [] } = {},
+) {
   return runProcess(command, [...prefixArgs, FIXTURE, ...args], env);
 }
 
@@ -52,17 +58,26 @@ async function runProcess(command, args, env) {
   const child = await spawnStarted(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
-  child.stdout.on('data', (chunk) => { stdout += chunk; });
-  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  child.stdout.on('data', (chunk) => {
+    stdout += chunk;
+  });
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
   const timer = setTimeout(() => child.kill('SIGKILL'), BOUND_MS);
-  const [code, signal] = await new Promise((resolve) => child.on('close', (...end) => resolve(end)));
+  const [code, signal] = await new Promise((resolve) =>
+    child.on('close', (...end) => resolve(end)),
+  );
   clearTimeout(timer);
   return { code, signal, stdout, stderr };
 }
 
 test('a worker with Kerberos requests blocked on the network ends, and so does the process', async (t) => {
-  const env = { ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '' };
-  for (const [how, code] of [['exit', 5], ['terminate', 1]]) {
+  const env = { ...process.env, ...(await silentRealm(t)), PROXY_RESOLVER_ADDON: '' };
+  for (const [how, code] of [
+    ['exit', 5],
+    ['terminate', 1],
+  ]) {
     await t.test(how, async () => {
       const run = await runChild(['negotiate-worker-ends', how], { env });
       assert.equal(run.signal, null, `the child was killed: it hung. ${run.stderr}`);
@@ -73,7 +88,7 @@ test('a worker with Kerberos requests blocked on the network ends, and so does t
 });
 
 test('process.exit does not wait for queued Kerberos requests', async (t) => {
-  const env = { ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '' };
+  const env = { ...process.env, ...(await silentRealm(t)), PROXY_RESOLVER_ADDON: '' };
   const run = await runChild(['negotiate-process-exit'], { env });
   assert.equal(run.signal, null, `the child was killed: its exit was held. ${run.stderr}`);
   assert.equal(run.code, 5, run.stderr);
@@ -81,7 +96,8 @@ test('process.exit does not wait for queued Kerberos requests', async (t) => {
 
 // Which libraries the dynamic loader ran finalizers of as the child ended, from its own log.
 function finalizedLibraries(dir) {
-  return fs.readdirSync(dir)
+  return fs
+    .readdirSync(dir)
     .flatMap((file) => fs.readFileSync(path.join(dir, file), 'utf8').split('\n'))
     .map((line) => /calling fini: (\S+)/.exec(line))
     .filter(Boolean)
@@ -94,7 +110,7 @@ const kerberos = (libraries) => libraries.filter((name) => KERBEROS.test(name));
 // The Kerberos library's finalizers take down the locks and thread-specific keys its callers use;
 // run under a thread still inside it, they abort the process on its way out (seen now and then).
 test('an exit with Kerberos requests running skips the finalizers those requests would meet', async (t) => {
-  const env = { ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '' };
+  const env = { ...process.env, ...(await silentRealm(t)), PROXY_RESOLVER_ADDON: '' };
   const traced = (name) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `proxy-resolver-fini-${name}-`));
     t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -106,7 +122,11 @@ test('an exit with Kerberos requests running skips the finalizers those requests
   const idle = traced('idle');
   const quiet = await runChild(['negotiate-exit-once-answered'], { env: idle.env });
   assert.equal(quiet.code, 5, quiet.stderr);
-  assert.notDeepEqual(kerberos(finalizedLibraries(idle.dir)), [], 'the loader log shows no Kerberos finalizer');
+  assert.notDeepEqual(
+    kerberos(finalizedLibraries(idle.dir)),
+    [],
+    'the loader log shows no Kerberos finalizer',
+  );
 
   const busy = traced('busy');
   const run = await runChild(['negotiate-exit-while-running', '16', '300'], { env: busy.env });
@@ -125,12 +145,16 @@ test('an exit with Kerberos requests running leaves the terminal as it found it'
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-tty-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const env = {
-    ...process.env, ...await silentRealm(t), PROXY_RESOLVER_ADDON: '',
-    LD_DEBUG: 'files', LD_DEBUG_OUTPUT: path.join(dir, 'loader'),
+    ...process.env,
+    ...(await silentRealm(t)),
+    PROXY_RESOLVER_ADDON: '',
+    LD_DEBUG: 'files',
+    LD_DEBUG_OUTPUT: path.join(dir, 'loader'),
   };
   const quote = (text) => `'${text.replace(/'/g, "'\\''")}'`;
   const child = [process.execPath, FIXTURE, 'raw-mode-exit-while-running', '4', '300']
-    .map(quote).join(' ');
+    .map(quote)
+    .join(' ');
   const shell = `${child}; echo "status=$?"; stty -a`;
   const run = await runProcess('script', ['-qec', shell, '/dev/null'], env);
   assert.equal(run.code, 0, run.stderr);

@@ -8,8 +8,13 @@ const addon = require('../helpers/addon');
 const { settle, runChild } = require('../helpers/listener');
 const { namespaceSkipReason } = require('../helpers/network-namespace');
 
-test('an address added inside the namespace yields "changed"', { skip: namespaceSkipReason() }, async () => {
-  const run = await runChild('address-change', { command: 'unshare', prefixArgs: ['-n', process.execPath] });
+test('an address added inside the namespace yields "changed"', {
+  skip: namespaceSkipReason(),
+}, async () => {
+  const run = await runChild('address-change', {
+    command: 'unshare',
+    prefixArgs: ['-n', process.execPath],
+  });
   assert.equal(run.timedOut, false, `no change was reported: ${run.stdout}${run.stderr}`);
   assert.equal(run.code, 0, run.stderr);
   assert.deepEqual(run.lines[0], ['changed']);
@@ -19,7 +24,8 @@ const count = (dir) => fs.readdirSync(dir).length;
 
 // Threads leave /proc/self/task a moment after they have ended; wait for that (bounded).
 async function settledTaskCount(expected) {
-  for (let tries = 0; tries < 200 && count('/proc/self/task') > expected; tries += 1) await settle(10);
+  for (let tries = 0; tries < 200 && count('/proc/self/task') > expected; tries += 1)
+    await settle(10);
   return count('/proc/self/task');
 }
 

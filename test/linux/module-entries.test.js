@@ -18,12 +18,34 @@ function node(args, input) {
 const esm = (source) => JSON.parse(node(['--input-type=module', '-e', source]));
 const cjs = (source) => JSON.parse(node(['-e', source]));
 
-const NINE = ['GetOSLocale', 'StartListeningForProxySettingsChanges', 'StopListeningForProxySettingsChanges',
-  'GenerateNegotiateToken', 'ProxiesForURL', 'LocalhostProxied', 'SystemRootCA', 'PacProxyStatus',
-  'GetServerURLFromRules'];
-const PROMISES = ['proxyForUrl', 'localhostProxied', 'pacStatus', 'osLocale', 'negotiateToken', 'systemCertificates',
-  'serverForUrl', 'proxyConfiguration', 'resolveProxy', 'matchesBypassList', 'matchesNoProxy',
-  'createNegotiateContext', 'spnForProxy', 'requestThroughNegotiateProxy', 'watchProxySettings'];
+const NINE = [
+  'GetOSLocale',
+  'StartListeningForProxySettingsChanges',
+  'StopListeningForProxySettingsChanges',
+  'GenerateNegotiateToken',
+  'ProxiesForURL',
+  'LocalhostProxied',
+  'SystemRootCA',
+  'PacProxyStatus',
+  'GetServerURLFromRules',
+];
+const PROMISES = [
+  'proxyForUrl',
+  'localhostProxied',
+  'pacStatus',
+  'osLocale',
+  'negotiateToken',
+  'systemCertificates',
+  'serverForUrl',
+  'proxyConfiguration',
+  'resolveProxy',
+  'matchesBypassList',
+  'matchesNoProxy',
+  'createNegotiateContext',
+  'spnForProxy',
+  'requestThroughNegotiateProxy',
+  'watchProxySettings',
+];
 
 test('import: named exports of both entries are the CommonJS bindings', () => {
   const seen = esm(`
@@ -83,14 +105,27 @@ test('the programs the TypeScript check reads run as they are typed', () => {
 });
 
 test('the npm package carries every file the exports map and the tool name', () => {
-  const pack = spawnSync('npm', ['pack', '--dry-run', '--json', '--ignore-scripts'], { cwd: root, encoding: 'utf8' });
+  const pack = spawnSync('npm', ['pack', '--dry-run', '--json', '--ignore-scripts'], {
+    cwd: root,
+    encoding: 'utf8',
+  });
   assert.equal(pack.status, 0, pack.stderr);
   const packed = new Set(JSON.parse(pack.stdout)[0].files.map((file) => file.path));
   const { exports, bin } = require('../../package.json');
   const named = Object.values(exports).flatMap((target) =>
-    (typeof target === 'string' ? [] : Object.values(target).flatMap((condition) => Object.values(condition))));
-  const cliParts = require('fs').readdirSync(path.join(root, 'lib', 'cli')).map((file) => `lib/cli/${file}`);
-  for (const file of [...named.map((target) => target.replace(/^\.\//, '')), ...Object.values(bin), 'lib/create-promise-api.js', ...cliParts]) {
+    typeof target === 'string'
+      ? []
+      : Object.values(target).flatMap((condition) => Object.values(condition)),
+  );
+  const cliParts = require('fs')
+    .readdirSync(path.join(root, 'lib', 'cli'))
+    .map((file) => `lib/cli/${file}`);
+  for (const file of [
+    ...named.map((target) => target.replace(/^\.\//, '')),
+    ...Object.values(bin),
+    'lib/create-promise-api.js',
+    ...cliParts,
+  ]) {
     assert.ok(packed.has(file), `${file} is not in the package`);
   }
 });

@@ -39,14 +39,18 @@ for (const { platform, files, chosen } of choices) {
 
 test('without its own library the loader names every place it looked', (t) => {
   const dir = packageWith(t, [WIN_BUILD, WIN_PREBUILT]);
-  assert.throws(() => findLibrary(dir, 'linux', 'x64'), (error) => {
-    assert.ok(error.message.includes(path.join(dir, LINUX_BUILD)), error.message);
-    assert.ok(error.message.includes(path.join(dir, LINUX_PREBUILT)), error.message);
-    assert.match(error.message, /linux-x64/);
-    assert.equal(error.code, 'ERR_PROXY_RESOLVER_LIBRARY_NOT_FOUND');
-    return true;
-  });
+  assert.throws(
+    () => findLibrary(dir, 'linux', 'x64'),
+    (error) => {
+      assert.ok(error.message.includes(path.join(dir, LINUX_BUILD)), error.message);
+      assert.ok(error.message.includes(path.join(dir, LINUX_PREBUILT)), error.message);
+      assert.match(error.message, /linux-x64/);
+      assert.equal(error.code, 'ERR_PROXY_RESOLVER_LIBRARY_NOT_FOUND');
+      return true;
+    },
+  );
   assert.throws(() => findLibrary(dir, 'darwin', 'arm64'), {
-    message: /runs on win32 and linux, not on darwin/, code: 'ERR_PROXY_RESOLVER_UNSUPPORTED_PLATFORM',
+    message: /runs on win32 and linux, not on darwin/,
+    code: 'ERR_PROXY_RESOLVER_UNSUPPORTED_PLATFORM',
   });
 });

@@ -9,26 +9,46 @@ const assert = require('node:assert/strict');
 const { execFile, spawnSync } = require('node:child_process');
 const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
-const { startAcceptor, missingGssapiBindings, gssEnv, PYTHON, SCRIPT } = require('../helpers/gss-acceptor');
+const {
+  startAcceptor,
+  missingGssapiBindings,
+  gssEnv,
+  PYTHON,
+  SCRIPT,
+} = require('../helpers/gss-acceptor');
 
 const missingKerberos = missingPrograms();
 const noRealm = missingKerberos.length
-  ? `Kerberos packages absent (${missingKerberos.join(', ')}): apt-get install krb5-kdc krb5-admin-server krb5-user`
+  ? `Kerberos packages absent (${missingKerberos.join(', ')}): ` +
+    'apt-get install krb5-kdc krb5-admin-server krb5-user'
   : false;
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
-const noSquid = missingSquid().length ? `squid is not installed (${missingSquid().join(', ')}): apt-get install squid` : false;
+const noSquid = missingSquid().length
+  ? `squid is not installed (${missingSquid().join(', ')}): apt-get install squid`
+  : false;
 
 // Asynchronous, as the origins answer from this process.
 function curl(args, env) {
   return new Promise((resolve) => {
-    execFile('curl', ['--silent', '--show-error', '--max-time', '20',
-      '--write-out', '\n%{http_code} %{http_connect} %{time_total}', ...args], { env, encoding: 'utf8' },
-    (error, stdout, stderr) => {
-      const lines = stdout.split('\n');
-      // A refused CONNECT leaves http_code at 0 and its answer in http_connect.
-      const [status, connectStatus, seconds] = lines.pop().split(' ').map(Number);
-      resolve({ status: status || connectStatus, seconds, body: lines.join('\n'), stderr });
-    });
+    execFile(
+      'curl',
+      [
+        '--silent',
+        '--show-error',
+        '--max-time',
+        '20',
+        '--write-out',
+        '\n%{http_code} %{http_connect} %{time_total}',
+        ...args,
+      ],
+      { env, encoding: 'utf8' },
+      (error, stdout, stderr) => {
+        const lines = stdout.split('\n');
+        // A refused CONNECT leaves http_code at 0 and its answer in http_connect.
+        const [status, connectStatus, seconds] = lines.pop().split(' ').map(Number);
+        resolve({ status: status || connectStatus, seconds, body: lines.join('\n'), stderr });
+      },
+    );
   });
 }
 
@@ -47,15 +67,32 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
     await state.origins?.close();
   });
 
-  const through = (proxyUrl, url, env) => curl(['--proxy', proxyUrl, '--proxy-negotiate', '--proxy-user', ':',
-    '--cacert', state.origins.caFile, url], { ...process.env, ...state.realm.env, ...env });
-  const targets = () => [['plain HTTP', state.origins.httpUrl, 'plain origin: GET /plain'],
-    ['HTTPS through CONNECT', state.origins.httpsUrl, 'secure origin: GET /secure']];
+  const through = (proxyUrl, url, env) =>
+    curl(
+      [
+        '--proxy',
+        proxyUrl,
+        '--proxy-negotiate',
+        '--proxy-user',
+        ':',
+        '--cacert',
+        state.origins.caFile,
+        url,
+      ],
+      { ...process.env, ...state.realm.env, ...env },
+    );
+  const targets = () => [
+    ['plain HTTP', state.origins.httpUrl, 'plain origin: GET /plain'],
+    ['HTTPS through CONNECT', state.origins.httpsUrl, 'secure origin: GET /secure'],
+  ];
 
-  test('without a ticket, or for a service the realm does not know, squid answers 407', async (t) => {
+  test('without a ticket, or for a service unknown to the realm, squid answers 407', async (t) => {
     const { version } = state.proxy;
-    t.diagnostic(`squid ${version} started in ${state.startup} ms; ${spawnSync('curl', ['--version'],
-      { encoding: 'utf8' }).stdout.split('\n')[0]}`);
+    t.diagnostic(
+      `squid ${version} started in ${state.startup} ms; ${
+        spawnSync('curl', ['--version'], { encoding: 'utf8' }).stdout.split('\n')[0]
+      }`,
+    );
     const byAddress = state.proxy.url.replace('localhost', '127.0.0.1');
     for (const [label, url] of targets()) {
       // No ticket: curl sends no token at all.
@@ -69,10 +106,10 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
     assert.ok(state.proxy.accessLog().every((line) => !line.includes(state.realm.user)));
   });
 
-  test('with a ticket, curl fetches both origins through the proxy and squid logs the principal', async (t) => {
+  test('with a ticket, curl fetches both origins via squid, logging the principal', async (t) => {
     state.realm.kinit();
     for (const [label, url, body] of targets()) {
-      const before = state.proxy.accessLog().length;
+      const logStart = state.proxy.accessLog().length;
       const fetched = await through(state.proxy.url, url);
       assert.equal(fetched.status, 200, `${label}: ${fetched.stderr}`);
       assert.equal(fetched.body, body);
@@ -80,13 +117,18 @@ describe('squid with Kerberos Negotiate on 127.0.0.1, curl as the reference clie
       const method = url.startsWith('https:') ? 'CONNECT' : 'GET';
       const principal = `${state.realm.user}@${state.realm.realm}`;
       const byPrincipal = (line) => line.includes(` ${method} `) && line.includes(` ${principal} `);
-      const logged = await state.proxy.loggedAfter(before, byPrincipal);
-      assert.ok(logged.some(byPrincipal), `${label}: no ${method} by ${principal} in\n${logged.join('\n')}`);
+      const logged = await state.proxy.loggedAfter(logStart, byPrincipal);
+      assert.ok(
+        logged.some(byPrincipal),
+        `${label}: no ${method} by ${principal} in\n${logged.join('\n')}`,
+      );
     }
   });
 });
 
-describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || missingGssapiBindings() }, () => {
+describe('a mutual authentication acceptor on 127.0.0.1', {
+  skip: noRealm || missingGssapiBindings(),
+}, () => {
   const state = usingRealm();
   before(async () => {
     state.acceptor = await startAcceptor(state.realm);
@@ -95,8 +137,11 @@ describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || mis
   after(() => state.acceptor?.close());
 
   const initiate = (...options) => {
-    const run = spawnSync(PYTHON, [SCRIPT, 'initiate', state.acceptor.url, state.acceptor.service, ...options],
-      { env: gssEnv(state.realm), encoding: 'utf8', timeout: 30000 });
+    const run = spawnSync(
+      PYTHON,
+      [SCRIPT, 'initiate', state.acceptor.url, state.acceptor.service, ...options],
+      { env: gssEnv(state.realm), encoding: 'utf8', timeout: 30000 },
+    );
     assert.equal(run.status, 0, run.stderr);
     return JSON.parse(run.stdout);
   };
@@ -105,7 +150,10 @@ describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || mis
   test('its final token completes a SPNEGO initiator that asked for mutual authentication', (t) => {
     const started = Date.now();
     const result = initiate();
-    t.diagnostic(`initiator round trip (token, final token of ${result.finalTokenLength} bytes, verification): ${Date.now() - started} ms`);
+    t.diagnostic(
+      `initiator round trip (token, final token of ${result.finalTokenLength} bytes, ` +
+        `verification): ${Date.now() - started} ms`,
+    );
     assert.deepEqual(result.body, { principal: principal(), mutual: true });
     assert.equal(result.status, 200);
     assert.equal(result.error, undefined);
@@ -118,8 +166,11 @@ describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || mis
     assert.deepEqual(plain.body, { principal: principal(), mutual: false });
     assert.equal(plain.complete, true);
     t.diagnostic(`final token without mutual authentication: ${plain.finalTokenLength} bytes`);
-    assert.ok(plain.finalTokenLength < result.finalTokenLength,
-      `${plain.finalTokenLength} bytes without, ${result.finalTokenLength} with mutual authentication`);
+    assert.ok(
+      plain.finalTokenLength < result.finalTokenLength,
+      `${plain.finalTokenLength} bytes without, ${result.finalTokenLength} with mutual ` +
+        'authentication',
+    );
   });
 
   test('a final token with any flipped byte is refused by the initiator', () => {
@@ -131,14 +182,17 @@ describe('a mutual authentication acceptor on 127.0.0.1', { skip: noRealm || mis
     }
   });
 
-  test('curl --negotiate authenticates to it; a request without a ticket or with junk is refused', async () => {
+  test('curl --negotiate authenticates; one without a ticket or with junk is refused', async () => {
     const env = { ...process.env, ...state.realm.env };
     const url = state.acceptor.url.replace('127.0.0.1', 'localhost');
     const fetched = await curl(['--negotiate', '--user', ':', url], env);
     assert.equal(fetched.status, 200, fetched.stderr);
     assert.deepEqual(JSON.parse(fetched.body), { principal: principal(), mutual: true });
 
-    const noTicket = await curl(['--negotiate', '--user', ':', url], { ...env, KRB5CCNAME: state.emptyCache });
+    const noTicket = await curl(['--negotiate', '--user', ':', url], {
+      ...env,
+      KRB5CCNAME: state.emptyCache,
+    });
     assert.equal(noTicket.status, 401);
     const junk = await curl(['--header', 'Authorization: Negotiate AAAA', url], env);
     assert.equal(junk.status, 403);

@@ -23,7 +23,8 @@ const KERBEROS_OID = Buffer.from('06092a864886f712010202', 'hex');
 
 const missing = missingPrograms();
 const noRealm = missing.length
-  ? `Kerberos packages absent (${missing.join(', ')}): apt-get install krb5-kdc krb5-admin-server krb5-user`
+  ? `Kerberos packages absent (${missing.join(', ')}): ` +
+    'apt-get install krb5-kdc krb5-admin-server krb5-user'
   : false;
 
 function onPath(program, searchPath = process.env.PATH || '') {
@@ -50,14 +51,24 @@ describe('host library over GSSAPI with a local realm', { skip: noRealm }, () =>
   const service = () => `HTTP/${state.realm.serviceHost}`;
 
   test('without a ticket: no credentials', () => {
-    assert.deepEqual(request({ spn: service() }, { KRB5CCNAME: state.emptyCache }),
-      { data: '', error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`, more: false });
+    assert.deepEqual(request({ spn: service() }, { KRB5CCNAME: state.emptyCache }), {
+      data: '',
+      error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`,
+      more: false,
+    });
   });
 
   test('explicit credentials: a SPNEGO first leg without any ticket cache', () => {
     const { realm } = state;
-    const result = request({ spn: service(), username: realm.user, password: realm.password,
-      domain: realm.realm.toLowerCase() }, { KRB5CCNAME: state.emptyCache });
+    const result = request(
+      {
+        spn: service(),
+        username: realm.user,
+        password: realm.password,
+        domain: realm.realm.toLowerCase(),
+      },
+      { KRB5CCNAME: state.emptyCache },
+    );
     assert.equal(result.error, '');
     assert.equal(result.more, true);
     assert.equal(tokenBytes(result.data)[0], 0x60);
@@ -71,7 +82,11 @@ describe('host library over GSSAPI with a local realm', { skip: noRealm }, () =>
     ];
     for (const [label, credentials] of CASES) {
       const result = request({ spn: service(), ...credentials }, { KRB5CCNAME: state.emptyCache });
-      assert.deepEqual(result, { data: '', error: `${ACQUIRE}${SEC_E_LOGON_DENIED}\n`, more: false }, label);
+      assert.deepEqual(
+        result,
+        { data: '', error: `${ACQUIRE}${SEC_E_LOGON_DENIED}\n`, more: false },
+        label,
+      );
     }
   });
 
@@ -89,19 +104,26 @@ describe('host library over GSSAPI with a local realm', { skip: noRealm }, () =>
 
   test('an unknown service principal: the initialize error', () => {
     state.realm.kinit();
-    assert.deepEqual(request({ spn: 'HTTP/unknown.negotiate.test' }),
-      { data: '', error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`, more: false });
+    assert.deepEqual(request({ spn: 'HTTP/unknown.negotiate.test' }), {
+      data: '',
+      error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`,
+      more: false,
+    });
   });
 });
 
 const noWine = !fs.existsSync(ADDON)
   ? 'no Windows library: run node scripts/build-windows.js'
-  : !onPath('wine') ? 'wine is not installed' : false;
+  : !onPath('wine')
+    ? 'wine is not installed'
+    : false;
 
 describe('Windows library under Wine', { skip: noWine }, () => {
   const state = usingRealm();
   let wine;
-  before(() => { wine = createWinePrefix(); });
+  before(() => {
+    wine = createWinePrefix();
+  });
   after(() => wine?.close());
   const request = async (descriptor, env = {}) => {
     const { code, output } = await runNodeInWine({
@@ -117,8 +139,10 @@ describe('Windows library under Wine', { skip: noWine }, () => {
   test('explicit credentials with winbind: a raw NTLM first leg', {
     skip: !onPath('ntlm_auth') && 'winbind (ntlm_auth) is not installed',
   }, async () => {
-    const result = await request({ spn: 'HTTP/proxy.example.com', username: 'alice',
-      password: 'secret', domain: 'EXAMPLE' }, { KRB5CCNAME: state.emptyCache });
+    const result = await request(
+      { spn: 'HTTP/proxy.example.com', username: 'alice', password: 'secret', domain: 'EXAMPLE' },
+      { KRB5CCNAME: state.emptyCache },
+    );
     assert.equal(result.error, '');
     assert.equal(result.more, true);
     assert.equal(tokenBytes(result.data).subarray(0, 8).toString('latin1'), 'NTLMSSP\0');
@@ -129,22 +153,31 @@ describe('Windows library under Wine', { skip: noWine }, () => {
     const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-bare-path-'));
     t.after(() => fs.rmSync(bare, { recursive: true, force: true }));
     for (const program of ['wine', 'wineserver']) {
-      const found = (process.env.PATH || '').split(':').map((dir) => path.join(dir, program))
+      const found = (process.env.PATH || '')
+        .split(':')
+        .map((dir) => path.join(dir, program))
         .find((candidate) => fs.existsSync(candidate));
       fs.symlinkSync(found, path.join(bare, program));
     }
-    const result = await request({ spn: 'HTTP/proxy.example.com', username: 'alice',
-      password: 'secret', domain: 'EXAMPLE' }, { PATH: bare, KRB5CCNAME: state.emptyCache });
+    const result = await request(
+      { spn: 'HTTP/proxy.example.com', username: 'alice', password: 'secret', domain: 'EXAMPLE' },
+      { PATH: bare, KRB5CCNAME: state.emptyCache },
+    );
     assert.match(result.error, new RegExp(`^${ACQUIRE}-\\d+\\n$`));
     assert.equal(result.data, '');
   });
 
   test('the signed-in user without a ticket: no credentials', { skip: noRealm }, async () => {
-    assert.deepEqual(await request({ spn: service() }, { KRB5CCNAME: state.emptyCache }),
-      { data: '', error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`, more: false });
+    assert.deepEqual(await request({ spn: service() }, { KRB5CCNAME: state.emptyCache }), {
+      data: '',
+      error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`,
+      more: false,
+    });
   });
 
-  test('the signed-in user with a ticket: a raw Kerberos token, complete at once', { skip: noRealm }, async () => {
+  test('the signed-in user with a ticket: a raw Kerberos token, complete at once', {
+    skip: noRealm,
+  }, async () => {
     state.realm.kinit();
     const result = await request({ spn: service() });
     assert.equal(result.error, '');
@@ -156,7 +189,10 @@ describe('Windows library under Wine', { skip: noWine }, () => {
 
   test('an unknown service principal: the initialize error', { skip: noRealm }, async () => {
     state.realm.kinit();
-    assert.deepEqual(await request({ spn: 'HTTP/unknown.negotiate.test' }),
-      { data: '', error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`, more: false });
+    assert.deepEqual(await request({ spn: 'HTTP/unknown.negotiate.test' }), {
+      data: '',
+      error: `${INITIALIZE}${SEC_E_NO_CREDENTIALS}\n`,
+      more: false,
+    });
   });
 });

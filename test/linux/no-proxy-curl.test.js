@@ -122,14 +122,18 @@ function startProxy() {
   const proxy = http.createServer((request, response) => response.end('proxy'));
   proxy.on('connect', (request, socket) => {
     socket.write('HTTP/1.1 200 Connection Established\r\n\r\n');
-    socket.once('data', () => socket.end('HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nproxy'));
+    socket.once('data', () =>
+      socket.end('HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nproxy'),
+    );
   });
   return listen(proxy);
 }
 
 function runCurl(env, args) {
   return new Promise((resolve) => {
-    execFile('curl', args, { env, timeout: 20000 }, (error, stdout, stderr) => resolve({ error, stdout, stderr }));
+    execFile('curl', args, { env, timeout: 20000 }, (error, stdout, stderr) =>
+      resolve({ error, stdout, stderr }),
+    );
   });
 }
 
@@ -145,16 +149,31 @@ test('matchesNoProxy agrees with curl on every row', { skip }, async (t) => {
     direct.close();
   });
   // A UTF-8 locale lets curl read non-ASCII host names (IDN).
-  const env = { PATH: process.env.PATH, LC_ALL: 'C.UTF-8', http_proxy: `http://127.0.0.1:${proxy.address().port}` };
+  const env = {
+    PATH: process.env.PATH,
+    LC_ALL: 'C.UTF-8',
+    http_proxy: `http://127.0.0.1:${proxy.address().port}`,
+  };
   const connectTo = `::127.0.0.1:${direct.address().port}`;
   const asked = [...ROWS, ...DEPARTURES];
   const answers = await Promise.all(
     asked.map(([noProxy, url]) =>
-      runCurl({ ...env, no_proxy: noProxy }, ['-s', '--max-time', '15', '--connect-to', connectTo, url])),
+      runCurl({ ...env, no_proxy: noProxy }, [
+        '-s',
+        '--max-time',
+        '15',
+        '--connect-to',
+        connectTo,
+        url,
+      ]),
+    ),
   );
   const bypasses = asked.map(([noProxy, url], i) => {
     const { stdout, stderr } = answers[i];
-    assert.ok(['proxy', 'direct'].includes(stdout), `curl for ${JSON.stringify([noProxy, url])}: ${stdout}${stderr}`);
+    assert.ok(
+      ['proxy', 'direct'].includes(stdout),
+      `curl for ${JSON.stringify([noProxy, url])}: ${stdout}${stderr}`,
+    );
     return stdout === 'direct';
   });
   for (const [i, [noProxy, url]] of ROWS.entries()) {

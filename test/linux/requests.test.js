@@ -29,25 +29,55 @@ test('proxy variables become the manual proxy of each scheme', async (t) => {
   // [label, environment, answers for http, https, ftp, socks and ws URLs]
   const CASES = [
     ['nothing set', {}, ['http://h/', 'https://h/', 'ftp://h/', 'socks://h/', 'ws://h/']],
-    ['http_proxy only', { http_proxy: 'http://user:secret@p1:8080/' },
-      ['p1:8080', 'https://h/', 'ftp://h/', 'socks://h/', 'ws://h/']],
-    ['each scheme and all_proxy as the default',
-      { http_proxy: 'p1:80', https_proxy: 'https://p2:443', ftp_proxy: 'p3:21', all_proxy: 'p0:3128' },
-      ['p1:80', 'p2:443', 'p3:21', 'p0:3128', 'p0:3128']],
-    ['upper case is a fallback, HTTP_PROXY ignored',
+    [
+      'http_proxy only',
+      { http_proxy: 'http://user:secret@p1:8080/' },
+      ['p1:8080', 'https://h/', 'ftp://h/', 'socks://h/', 'ws://h/'],
+    ],
+    [
+      'each scheme and all_proxy as the default',
+      {
+        http_proxy: 'p1:80',
+        https_proxy: 'https://p2:443',
+        ftp_proxy: 'p3:21',
+        all_proxy: 'p0:3128',
+      },
+      ['p1:80', 'p2:443', 'p3:21', 'p0:3128', 'p0:3128'],
+    ],
+    [
+      'upper case is a fallback, HTTP_PROXY ignored',
       { HTTP_PROXY: 'cgi:80', HTTPS_PROXY: 'up:443', https_proxy: 'low:443', FTP_PROXY: 'f:21' },
-      ['http://h/', 'low:443', 'f:21', 'socks://h/', 'ws://h/']],
-    ['a SOCKS all_proxy is a socks entry', { all_proxy: 'socks5://s:1080' },
-      ['http://h/', 'https://h/', 'ftp://h/', 's:1080', 'ws://h/']],
-    ['socks5h and socks4a are SOCKS too', { https_proxy: 'socks4a://a:1', all_proxy: 'socks5h://s:1080' },
-      ['http://h/', 'https://h/', 'ftp://h/', 'a:1', 'ws://h/']],
-    ['a value that would add rules is ignored',
-      { http_proxy: 'http://p1;https=evil:1', https_proxy: 'p2:443 ftp=evil:2', ftp_proxy: 'p3:21' },
-      ['http://h/', 'https://h/', 'p3:21', 'socks://h/', 'ws://h/']],
-    ['credentials end at the last @', { http_proxy: 'http://u:pa/ss@p1:8080/', https_proxy: 'u:p@ss@p2:443' },
-      ['p1:8080', 'p2:443', 'ftp://h/', 'socks://h/', 'ws://h/']],
-    ['empty values count as unset', { http_proxy: '', all_proxy: '' },
-      ['http://h/', 'https://h/', 'ftp://h/', 'socks://h/', 'ws://h/']],
+      ['http://h/', 'low:443', 'f:21', 'socks://h/', 'ws://h/'],
+    ],
+    [
+      'a SOCKS all_proxy is a socks entry',
+      { all_proxy: 'socks5://s:1080' },
+      ['http://h/', 'https://h/', 'ftp://h/', 's:1080', 'ws://h/'],
+    ],
+    [
+      'socks5h and socks4a are SOCKS too',
+      { https_proxy: 'socks4a://a:1', all_proxy: 'socks5h://s:1080' },
+      ['http://h/', 'https://h/', 'ftp://h/', 'a:1', 'ws://h/'],
+    ],
+    [
+      'a value that would add rules is ignored',
+      {
+        http_proxy: 'http://p1;https=evil:1',
+        https_proxy: 'p2:443 ftp=evil:2',
+        ftp_proxy: 'p3:21',
+      },
+      ['http://h/', 'https://h/', 'p3:21', 'socks://h/', 'ws://h/'],
+    ],
+    [
+      'credentials end at the last @',
+      { http_proxy: 'http://u:pa/ss@p1:8080/', https_proxy: 'u:p@ss@p2:443' },
+      ['p1:8080', 'p2:443', 'ftp://h/', 'socks://h/', 'ws://h/'],
+    ],
+    [
+      'empty values count as unset',
+      { http_proxy: '', all_proxy: '' },
+      ['http://h/', 'https://h/', 'ftp://h/', 'socks://h/', 'ws://h/'],
+    ],
   ];
   for (const [label, environment, expected] of CASES) {
     await t.test(label, () => assert.deepEqual(inChild(environment, PROXIES), expected));
@@ -108,5 +138,10 @@ test('a change of process.env applies to the requests made after it', () => {
     const after = [ask('ProxiesForURL', { input: 'http://h/' }), ask('GetOSLocale')];
     delete process.env.http_proxy;
     return Promise.all([before, ...after, ask('ProxiesForURL', { input: 'http://h/' })]);`;
-  assert.deepEqual(inChild({ LANG: 'en_GB.UTF-8' }, body), ['http://h/', 'p1:80', 'ja_JP', 'http://h/']);
+  assert.deepEqual(inChild({ LANG: 'en_GB.UTF-8' }, body), [
+    'http://h/',
+    'p1:80',
+    'ja_JP',
+    'http://h/',
+  ]);
 });

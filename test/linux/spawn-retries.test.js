@@ -11,8 +11,9 @@ const { retryingStarts } = require('../helpers/spawn');
 
 const startError = (code, syscall) =>
   Object.assign(new Error(`${syscall} ${code}`), { code, syscall });
-const failedSync = (code, syscall = 'spawnSync reg') => () =>
-  ({ error: startError(code, syscall), status: null });
+const failedSync =
+  (code, syscall = 'spawnSync reg') =>
+  () => ({ error: startError(code, syscall), status: null });
 const unknownSync = failedSync('UNKNOWN');
 const exited = (status) => () => ({ status });
 
@@ -49,7 +50,9 @@ describe('spawnSync', () => {
 
 describe('spawnStarted', () => {
   // As node:child_process does: spawn throws UNKNOWN, and emits EAGAIN as an 'error' event.
-  const thrown = () => { throw startError('UNKNOWN', 'spawn'); };
+  const thrown = () => {
+    throw startError('UNKNOWN', 'spawn');
+  };
   const emitted = () => {
     const child = new EventEmitter();
     process.nextTick(() => child.emit('error', startError('EAGAIN', 'spawn node')));

@@ -18,14 +18,18 @@ function runStages(t, body) {
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const script = `set -euo pipefail\nsource ${JSON.stringify(STAGES)}\n${body}\nstages_summary\n`;
   const run = spawnSync('bash', ['-c', script], {
-    cwd: dir, encoding: 'utf8', env: { ...process.env, STAGE_LOGS: path.join(dir, 'logs') },
+    cwd: dir,
+    encoding: 'utf8',
+    env: { ...process.env, STAGE_LOGS: path.join(dir, 'logs') },
   });
   const summary = run.stdout.slice(run.stdout.lastIndexOf('=== summary')).split('\n').slice(1, -1);
   return { status: run.status, stdout: run.stdout, summary, dir };
 }
 
 test('every stage is reported, a failed build skips what needs it, and tests are counted', (t) => {
-  const { status, stdout, summary, dir } = runStages(t, `
+  const { status, stdout, summary, dir } = runStages(
+    t,
+    `
 build() { echo compiling; false; echo "after a failed step"; }
 stage build "a build" -- build
 stage uses-build "tests of the build" --needs build -- touch ran
@@ -33,7 +37,8 @@ node_tests() { printf '# pass 3\\n# fail 1\\n# cancelled 1\\n# todo 2\\n'; retur
 stage node "node" -- node_tests
 ctest_like() { printf '100%% tests passed, 0 tests failed out of 4\\n\\t  4 - b (Skipped)\\n'; }
 stage ctest "C++ tests" -- ctest_like
-stage format "a check" -- true`);
+stage format "a check" -- true`,
+  );
   assert.equal(status, 1);
   assert.equal(fs.existsSync(path.join(dir, 'ran')), false);
   assert.match(stdout, /=== a build\ncompiling\n/);
@@ -52,9 +57,12 @@ stage format "a check" -- true`);
 });
 
 test('a run whose stages all pass exits with 0', (t) => {
-  const { status, summary } = runStages(t, `
+  const { status, summary } = runStages(
+    t,
+    `
 stage first "first" -- true
-stage second "second" --needs first -- true`);
+stage second "second" --needs first -- true`,
+  );
   assert.equal(status, 0);
   assert.match(summary.at(-1), /^overall: stages 2 passed, 0 failed, 0 skipped; /);
 });

@@ -21,7 +21,9 @@ function headers() {
   return spawnSync('x86_64-w64-mingw32-objdump', ['-p', library], { encoding: 'utf8' }).stdout;
 }
 
-test('the export table lists _register_proxyResolver_ and the Node-API registration name', { skip }, () => {
+test('the export table lists _register_proxyResolver_ and the Node-API registration name', {
+  skip,
+}, () => {
   const table = headers().split('[Ordinal/Name Pointer] Table')[1] ?? '';
   const names = [...table.matchAll(/^\s*\[\s*\d+\]\s+(\S+)$/gm)].map((match) => match[1]);
   assert.deepEqual(names, ['_register_proxyResolver_', 'napi_register_module_v1']);

@@ -20,7 +20,9 @@ const MISSING_PACKAGE = 'Error acquiring security credentials handle -2146893051
 
 function gssapiPath() {
   const listed = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' }).stdout || '';
-  const line = listed.split('\n').find((entry) => entry.includes('libgssapi_krb5.so.2 (') && entry.includes('x86-64'));
+  const line = listed
+    .split('\n')
+    .find((entry) => entry.includes('libgssapi_krb5.so.2 (') && entry.includes('x86-64'));
   return line ? fs.realpathSync(line.split('=>')[1].trim()) : null;
 }
 
@@ -28,27 +30,49 @@ function skipReason() {
   if (process.getuid() !== 0) return 'needs root to make a mount namespace (unshare -m)';
   if (!gssapiPath()) return 'libgssapi_krb5.so.2 is not installed here';
   const probe = spawnSync('unshare', ['-m', 'true']);
-  if (probe.error || probe.status !== 0) return `unshare -m is not available: ${probe.stderr || probe.error}`;
+  if (probe.error || probe.status !== 0)
+    return `unshare -m is not available: ${probe.stderr || probe.error}`;
   return false;
 }
 
 // Runs a script (the every-function fixture unless told) with the Kerberos library hidden;
 // returns its parsed answer.
-function runWithoutKerberos(t, env, args = [path.join(root, 'test', 'fixtures', 'every-function.js'), library]) {
-  const empty = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-nokrb-')), 'empty.so');
+function runWithoutKerberos(
+  t,
+  env,
+  args = [path.join(root, 'test', 'fixtures', 'every-function.js'), library],
+) {
+  const empty = path.join(
+    fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-nokrb-')),
+    'empty.so',
+  );
   fs.writeFileSync(empty, '');
   t.after(() => fs.rmSync(path.dirname(empty), { recursive: true, force: true }));
   const script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"';
   const run = spawnSync(
     'unshare',
-    ['-m', '--propagation', 'private', 'sh', '-c', script, 'sh', empty, gssapiPath(), process.execPath, ...args],
+    [
+      '-m',
+      '--propagation',
+      'private',
+      'sh',
+      '-c',
+      script,
+      'sh',
+      empty,
+      gssapiPath(),
+      process.execPath,
+      ...args,
+    ],
     { encoding: 'utf8', env: { ...process.env, ...env } },
   );
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
 }
 
-test('without libgssapi_krb5 the library loads and only Negotiate reports the missing package', { skip: skipReason() }, (t) => {
+test('without libgssapi_krb5 the library loads and only Negotiate reports the missing package', {
+  skip: skipReason(),
+}, (t) => {
   const answer = runWithoutKerberos(t, {
     https_proxy: 'http://proxy.example:3128',
     no_proxy: 'localhost',
@@ -56,7 +80,11 @@ test('without libgssapi_krb5 the library loads and only Negotiate reports the mi
     KRB5CCNAME: 'MEMORY:',
   });
   assert.equal(answer.functions.length, 9);
-  assert.deepEqual(answer.GenerateNegotiateToken, { data: '', error: MISSING_PACKAGE, more: false });
+  assert.deepEqual(answer.GenerateNegotiateToken, {
+    data: '',
+    error: MISSING_PACKAGE,
+    more: false,
+  });
   assert.equal(answer.ProxiesForURL, 'proxy.example:3128');
   assert.equal(answer.LocalhostProxied, 'false');
   assert.equal(answer.PacProxyStatus, 'noPacFile');
@@ -66,7 +94,9 @@ test('without libgssapi_krb5 the library loads and only Negotiate reports the mi
   assert.deepEqual(answer.listenerMessages, []);
 });
 
-test('without libgssapi_krb5 the promise API names the library and the packages that give it', { skip: skipReason() }, (t) => {
+test('without libgssapi_krb5 the promise API names the library and the packages that give it', {
+  skip: skipReason(),
+}, (t) => {
   const script = `
     const { createPromiseApi } = require(${JSON.stringify(path.join(root, 'lib', 'create-promise-api.js'))});
     createPromiseApi(require(process.argv[1])).negotiateToken({ spn: 'HTTP/proxy.example' }).then(
@@ -74,7 +104,8 @@ test('without libgssapi_krb5 the promise API names the library and the packages 
       ({ message, status, statusName }) => console.log(JSON.stringify({ message, status, statusName })));`;
   const rejection = runWithoutKerberos(t, { KRB5CCNAME: 'MEMORY:' }, ['-e', script, library]);
   assert.deepEqual(rejection, {
-    message: 'Error acquiring security credentials handle -2146893051: MIT Kerberos (libgssapi_krb5.so.2) is ' +
+    message:
+      'Error acquiring security credentials handle -2146893051: MIT Kerberos (libgssapi_krb5.so.2) is ' +
       "not installed; Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it",
     status: -2146893051,
     statusName: 'SEC_E_SECPKG_NOT_FOUND',

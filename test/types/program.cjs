@@ -16,7 +16,10 @@ async function main() {
   /** @type {import('proxy-resolver').ServerChoice} */
   const choice = GetServerURLFromRules('http=p1:80', 'http://h/');
   expect(choice.value.toUpperCase() === 'P1:80' && choice.error === '', 'GetServerURLFromRules');
-  expect(SystemRootCA([]).every((pem) => pem.startsWith('-----BEGIN')), 'SystemRootCA');
+  expect(
+    SystemRootCA([]).every((pem) => pem.startsWith('-----BEGIN')),
+    'SystemRootCA',
+  );
   /** @type {string | null} */
   const locale = await new Promise((resolve) => proxyResolver.GetOSLocale(resolve));
   expect(typeof locale === 'string', 'GetOSLocale');
@@ -34,7 +37,10 @@ async function main() {
   /** @type {readonly string[]} */
   const stores = ['ROOT'];
   const certificates = await promises.systemCertificates(stores);
-  expect(certificates.every((pem) => pem.includes('CERTIFICATE')), 'systemCertificates');
+  expect(
+    certificates.every((pem) => pem.includes('CERTIFICATE')),
+    'systemCertificates',
+  );
   const { server, duplicates } = promises.serverForUrl('p1:80 p2:80', 'http://h/');
   expect(server === 'p1:80' && duplicates.join() === 'p2:80', 'serverForUrl');
   expect(promises.matchesNoProxy('localhost,.corp', 'https://intranet.corp/'), 'matchesNoProxy');
@@ -42,37 +48,60 @@ async function main() {
 
   /** @type {promises.ProxyConfiguration} */
   const configuration = await promises.proxyConfiguration();
-  expect(typeof configuration.autoDetect === 'boolean' && configuration.autoConfigUrl !== undefined, 'proxyConfiguration');
+  expect(
+    typeof configuration.autoDetect === 'boolean' && configuration.autoConfigUrl !== undefined,
+    'proxyConfiguration',
+  );
   /** @type {promises.ProxyEntry[]} */
   const entries = await promises.resolveProxy(new URL('http://h.example/'));
-  expect(entries.length > 0 && entries.every((entry) => /^(DIRECT|(PROXY|HTTPS|SOCKS[45]?) \S+)$/.test(entry)), 'resolveProxy');
+  expect(
+    entries.length > 0 &&
+      entries.every((entry) => /^(DIRECT|(PROXY|HTTPS|SOCKS[45]?) \S+)$/.test(entry)),
+    'resolveProxy',
+  );
 
   const outcome = await promises.negotiateToken({ spn: 'HTTP/unknown.invalid' }).then(
     ({ token, more }) => `token ${token.length} ${more}`,
     /** @param {promises.PlatformError} error */
     (error) => `error ${typeof error.status} ${typeof error.statusName}`,
   );
-  expect(/^(token \d+ (true|false)|error (number|undefined) (string|undefined))$/.test(outcome), 'negotiateToken');
+  expect(
+    /^(token \d+ (true|false)|error (number|undefined) (string|undefined))$/.test(outcome),
+    'negotiateToken',
+  );
 
   /** @type {promises.NegotiateContext} */
-  const context = promises.createNegotiateContext({ spn: await promises.spnForProxy('127.0.0.1:3128') });
+  const context = promises.createNegotiateContext({
+    spn: await promises.spnForProxy('127.0.0.1:3128'),
+  });
   const stepped = await context.step(null).then(
     ({ token, done }) => `token ${typeof token} ${done}`,
     /** @param {promises.PlatformError} error */
     (error) => `error ${typeof error.status}`,
   );
   context.close();
-  expect(/^(token string (true|false)|error (number|undefined))$/.test(stepped), 'createNegotiateContext');
-  const spn = await promises.spnForProxy(new URL('http://localhost:3128/'), { canonicalize: false });
+  expect(
+    /^(token string (true|false)|error (number|undefined))$/.test(stepped),
+    'createNegotiateContext',
+  );
+  const spn = await promises.spnForProxy(new URL('http://localhost:3128/'), {
+    canonicalize: false,
+  });
   expect(spn === 'HTTP/localhost', 'spnForProxy');
   // Nothing listens on port 9 of the loopback address: the connection is refused.
-  const unreachable = await promises.requestThroughNegotiateProxy('http://127.0.0.1:9', 'http://h.example/',
-    { spn: 'HTTP/localhost' }).then(
-    /** @param {promises.NegotiateProxyAnswer} answer */
-    (answer) => `answer ${answer.statusCode} ${answer.mutual}`,
-    (/** @type {any} */ error) => `error ${typeof error.message}`,
+  const unreachable = await promises
+    .requestThroughNegotiateProxy('http://127.0.0.1:9', 'http://h.example/', {
+      spn: 'HTTP/localhost',
+    })
+    .then(
+      /** @param {promises.NegotiateProxyAnswer} answer */
+      (answer) => `answer ${answer.statusCode} ${answer.mutual}`,
+      (/** @type {any} */ error) => `error ${typeof error.message}`,
+    );
+  expect(
+    /^(answer \d+ (true|false)|error string)$/.test(unreachable),
+    'requestThroughNegotiateProxy',
   );
-  expect(/^(answer \d+ (true|false)|error string)$/.test(unreachable), 'requestThroughNegotiateProxy');
   /** @type {promises.ProxySettingsWatcher} */
   const watcher = promises.watchProxySettings(() => {}, {
     onError: (error) => expect(typeof error.message === 'string', 'watchProxySettings onError'),
@@ -96,4 +125,4 @@ async function main() {
 }
 
 // A rejection ends the process with a failure status.
-main();
+void main();

@@ -3,8 +3,16 @@
 // module entries' named and default exports, used as their declared types.
 import proxyResolver, { GetServerURLFromRules, ProxiesForURL } from 'proxy-resolver';
 import promises, {
-  matchesBypassList, matchesNoProxy, proxyForUrl, resolveProxy, serverForUrl, systemCertificates,
-  createNegotiateContext, spnForProxy, requestThroughNegotiateProxy, watchProxySettings,
+  matchesBypassList,
+  matchesNoProxy,
+  proxyForUrl,
+  resolveProxy,
+  serverForUrl,
+  systemCertificates,
+  createNegotiateContext,
+  spnForProxy,
+  requestThroughNegotiateProxy,
+  watchProxySettings,
 } from 'proxy-resolver/promises';
 
 /** @param {boolean} ok @param {string} what */
@@ -13,7 +21,10 @@ function expect(ok, what) {
 }
 
 const choice = GetServerURLFromRules('p1:80', 'http://h/');
-expect(choice.value === 'p1:80' && proxyResolver.GetServerURLFromRules === GetServerURLFromRules, 'named and default');
+expect(
+  choice.value === 'p1:80' && proxyResolver.GetServerURLFromRules === GetServerURLFromRules,
+  'named and default',
+);
 /** @type {string | null} */
 const raw = await new Promise((resolve) => ProxiesForURL({ input: 'http://h/' }, resolve));
 expect(raw === null || typeof raw === 'string', 'ProxiesForURL');
@@ -34,13 +45,16 @@ expect(intranet && !matchesNoProxy('.corp', 'http://example.com/'), 'bypass matc
 const certificates = await systemCertificates();
 expect(new Set(certificates).size === certificates.length, 'systemCertificates');
 
-expect(await spnForProxy('10.0.0.1:8080') === 'HTTP/10.0.0.1', 'spnForProxy');
+expect((await spnForProxy('10.0.0.1:8080')) === 'HTTP/10.0.0.1', 'spnForProxy');
 const context = createNegotiateContext({ spn: 'HTTP/localhost' });
 context.close();
 // @ts-expect-error a challenge is Base64 text or null
 const closed = await context.step(42).catch((/** @type {any} */ error) => error.code);
 expect(closed === 'ERR_INVALID_ARG_TYPE', 'NegotiateContext.step argument');
-expect(typeof requestThroughNegotiateProxy === 'function' && promises.spnForProxy === spnForProxy, 'named exports');
+expect(
+  typeof requestThroughNegotiateProxy === 'function' && promises.spnForProxy === spnForProxy,
+  'named exports',
+);
 const watcher = watchProxySettings(() => {}, { onError: (error) => console.error(error.status) });
 watcher.close();
 expect(promises.watchProxySettings === watchProxySettings, 'watchProxySettings');

@@ -71,13 +71,18 @@ const WINE_DEPARTS = [
 
 // true when WinHTTP resolves the URL's host first, false when it resolves the proxy's.
 async function winHttpBypasses(list, url) {
-  const child = await spawnStarted(PROGRAM, [`${PROXY_NAME}:3128`, list, url], { windowsHide: true });
+  const child = await spawnStarted(PROGRAM, [`${PROXY_NAME}:3128`, list, url], {
+    windowsHide: true,
+  });
   let output = '';
   child.stdout.setEncoding('utf8').on('data', (text) => (output += text));
   child.stderr.setEncoding('utf8').on('data', (text) => (output += text));
   const code = await new Promise((resolve) => child.once('close', resolve));
   const resolving = /^resolving (.*?)\r?$/m.exec(output);
-  assert.ok(code === 0 && resolving, `probe for ${JSON.stringify([list, url])}: exit ${code}, ${output}`);
+  assert.ok(
+    code === 0 && resolving,
+    `probe for ${JSON.stringify([list, url])}: exit ${code}, ${output}`,
+  );
   return resolving[1] !== PROXY_NAME;
 }
 
@@ -95,18 +100,26 @@ async function probeAll(rows) {
   return answers;
 }
 
-const skip = windowsOnly || (!PROGRAM && 'winhttp_bypass_probe.exe is not built (npm run build:windows)');
+const skip =
+  windowsOnly || (!PROGRAM && 'winhttp_bypass_probe.exe is not built (npm run build:windows)');
 
-test('matchesBypassList agrees with WinHTTP where Wine keeps to the documented meaning', { skip }, async (t) => {
+test('matchesBypassList agrees with WinHTTP where Wine keeps to the documented meaning', {
+  skip,
+}, async (t) => {
   const answers = await probeAll(AGREED);
   for (const [i, [list, url]] of AGREED.entries()) {
-    await t.test(`${JSON.stringify(list)} ${url}: WinHTTP ${answers[i] ? 'bypasses' : 'proxies'}`, () => {
-      assert.equal(matchesBypassList(list, url), answers[i]);
-    });
+    await t.test(
+      `${JSON.stringify(list)} ${url}: WinHTTP ${answers[i] ? 'bypasses' : 'proxies'}`,
+      () => {
+        assert.equal(matchesBypassList(list, url), answers[i]);
+      },
+    );
   }
 });
 
-test('matchesBypassList keeps the documented meaning where Wine departs from it', { skip }, async (t) => {
+test('matchesBypassList keeps the documented meaning where Wine departs from it', {
+  skip,
+}, async (t) => {
   const answers = await probeAll(WINE_DEPARTS);
   for (const [i, [list, url, documented]] of WINE_DEPARTS.entries()) {
     await t.test(`${JSON.stringify(list)} ${url}: ${documented ? 'bypassed' : 'proxied'}`, () => {

@@ -38,11 +38,20 @@ const count = (texts, certificate) =>
   fingerprints(texts).filter((print) => print === certificate.fingerprint256).length;
 
 describe('SystemRootCA over the system stores', { skip: windowsOnly }, () => {
-  const added = [['ROOT', root], ['CA', leaf], ['CA', issuer]];
+  const added = [
+    ['ROOT', root],
+    ['CA', leaf],
+    ['CA', issuer],
+  ];
   let addon;
   before(() => {
     for (const [store, certificate] of added) {
-      setRegValue(certificateKey(store, certificate), 'Blob', 'REG_BINARY', certificateBlob(certificate));
+      setRegValue(
+        certificateKey(store, certificate),
+        'Blob',
+        'REG_BINARY',
+        certificateBlob(certificate),
+      );
     }
     addon = require('../helpers/addon');
   });
@@ -69,7 +78,10 @@ describe('SystemRootCA over the system stores', { skip: windowsOnly }, () => {
     const seen = new Map();
     for (const print of fingerprints(texts)) seen.set(print, (seen.get(print) || 0) + 1);
     for (const [print, times] of seen) assert.equal(times, visits, print);
-    assert.equal(count(addon.SystemRootCA(['ROOT']), root) + count(addon.SystemRootCA(['Root']), root), visits);
+    assert.equal(
+      count(addon.SystemRootCA(['ROOT']), root) + count(addon.SystemRootCA(['Root']), root),
+      visits,
+    );
   });
 
   test('a name that differs only in letter case selects nothing', () => {

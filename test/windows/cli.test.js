@@ -9,8 +9,16 @@ const os = require('node:os');
 const path = require('node:path');
 const { X509Certificate } = require('node:crypto');
 const addon = require('../helpers/addon');
-const { windowsOnly, CONNECTIONS, INTERNET_SETTINGS, ProxyFlags, preserveRegValue, writeConnectionSettings, setRegValue,
-  deleteRegValue } = require('../helpers/windows-registry');
+const {
+  windowsOnly,
+  CONNECTIONS,
+  INTERNET_SETTINGS,
+  ProxyFlags,
+  preserveRegValue,
+  writeConnectionSettings,
+  setRegValue,
+  deleteRegValue,
+} = require('../helpers/windows-registry');
 const { startPacServer } = require('../helpers/pac-server');
 
 const root = path.join(__dirname, '..', '..');
@@ -30,10 +38,15 @@ function installedPackage(t) {
 
 test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async (t) => {
   t.after(preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings'));
-  const pac = 'function FindProxyForURL(url, host) { return host == "direct.example" ? "DIRECT" : "PROXY pac.example:8080"; }';
+  const pac =
+    'function FindProxyForURL(url, host) { ' +
+    'return host == "direct.example" ? "DIRECT" : "PROXY pac.example:8080"; }';
   const server = await startPacServer({ '/proxy.pac': pac });
   t.after(server.close);
-  writeConnectionSettings({ flags: ProxyFlags.DIRECT | ProxyFlags.AUTO_PROXY_URL, pacUrl: `${server.base}/proxy.pac` });
+  writeConnectionSettings({
+    flags: ProxyFlags.DIRECT | ProxyFlags.AUTO_PROXY_URL,
+    pacUrl: `${server.base}/proxy.pac`,
+  });
 
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
   const json = (url) => {
@@ -43,7 +56,13 @@ test('the tool prints the proxy a PAC file gives', { skip: windowsOnly }, async 
   };
   assert.deepEqual(
     { ...json('http://h.example/'), locale: undefined },
-    { url: 'http://h.example/', proxy: ['PROXY pac.example:8080'], pacStatus: 'proxied', localhostProxied: true, locale: undefined },
+    {
+      url: 'http://h.example/',
+      proxy: ['PROXY pac.example:8080'],
+      pacStatus: 'proxied',
+      localhostProxied: true,
+      locale: undefined,
+    },
   );
   assert.deepEqual(json('http://direct.example/').proxy, ['DIRECT']);
 });
@@ -52,7 +71,8 @@ test('certs lists each certificate of the stores once', { skip: windowsOnly }, (
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
   // Store names match without regard to case: "root" is the store Windows and Wine report as
   // "Root", and the current user's "ROOT" where the registry spells its key so.
-  const certs = (...args) => spawnSync(process.execPath, [cli, 'certs', ...args], { encoding: 'utf8' });
+  const certs = (...args) =>
+    spawnSync(process.execPath, [cli, 'certs', ...args], { encoding: 'utf8' });
   const result = certs('--json', '--pem', 'root');
   assert.equal(result.status, 0, result.stderr);
   const { count, certificates } = JSON.parse(result.stdout);
@@ -60,12 +80,19 @@ test('certs lists each certificate of the stores once', { skip: windowsOnly }, (
   const expected = [...new Set(addon.SystemRootCA(['Root', 'ROOT']).map(der))];
   assert.ok(count > 0);
   assert.equal(count, expected.length);
-  assert.deepEqual(certificates.map(({ pem }) => der(pem)), expected);
-  assert.deepEqual(certificates.map(({ subject }) => subject),
-    certificates.map(({ pem }) => new X509Certificate(pem).subject.split('\n').join(', ')));
+  assert.deepEqual(
+    certificates.map(({ pem }) => der(pem)),
+    expected,
+  );
+  assert.deepEqual(
+    certificates.map(({ subject }) => subject),
+    certificates.map(({ pem }) => new X509Certificate(pem).subject.split('\n').join(', ')),
+  );
   const missing = certs('Root', 'NoSuchStore');
-  assert.deepEqual([missing.status, missing.stdout, missing.stderr],
-    [1, '', 'proxy-resolver: no certificate store is named "NoSuchStore"\n']);
+  assert.deepEqual(
+    [missing.status, missing.stdout, missing.stderr],
+    [1, '', 'proxy-resolver: no certificate store is named "NoSuchStore"\n'],
+  );
 });
 
 test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {
@@ -76,8 +103,12 @@ test('watch prints a line when the Internet Settings change', { skip: windowsOnl
   const exited = new Promise((resolve) => tool.once('exit', resolve));
   let output = '';
   let errors = '';
-  tool.stdout.on('data', (data) => { output += data; });
-  tool.stderr.on('data', (data) => { errors += data; });
+  tool.stdout.on('data', (data) => {
+    output += data;
+  });
+  tool.stderr.on('data', (data) => {
+    errors += data;
+  });
   try {
     // The watch arms its notification on its own thread: change until the tool has printed.
     for (let n = 1; !output.includes('\n'); n += 1) {
@@ -93,7 +124,9 @@ test('watch prints a line when the Internet Settings change', { skip: windowsOnl
   assert.match(output.split('\n')[0], /^\d{4}-\d\d-\d\dT[\d:.]+Z changed$/);
 });
 
-test('a reader that goes away ends the tool quietly, with status 0', { skip: windowsOnly }, async (t) => {
+test('a reader that goes away ends the tool quietly, with status 0', {
+  skip: windowsOnly,
+}, async (t) => {
   const cli = path.join(installedPackage(t), 'bin', 'proxy-resolver.js');
   t.after(() => deleteRegValue(INTERNET_SETTINGS, 'CliClosedProbe'));
   for (const args of [['certs', '--pem', 'Root'], ['--rules', 'p1:80', 'http://h/'], ['watch']]) {
@@ -103,9 +136,16 @@ test('a reader that goes away ends the tool quietly, with status 0', { skip: win
       });
       tool.stdout.destroy();
       let errors = '';
-      tool.stderr.on('data', (data) => { errors += data; });
+      tool.stderr.on('data', (data) => {
+        errors += data;
+      });
       let code = null;
-      const exited = new Promise((resolve) => tool.once('exit', (status) => { code = status; resolve(); }));
+      const exited = new Promise((resolve) =>
+        tool.once('exit', (status) => {
+          code = status;
+          resolve();
+        }),
+      );
       // watch writes only on a change: change until the tool has ended.
       for (let n = 1; code === null && args[0] === 'watch'; n += 1) {
         if (n > 100) {

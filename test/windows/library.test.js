@@ -16,7 +16,8 @@ test('the library loads in a host executable not named node.exe', { skip: window
   const host = path.join(dir, 'electron.exe');
   fs.copyFileSync(process.execPath, host);
 
-  const script = 'const m = require(process.env.PROXY_RESOLVER_ADDON);' +
+  const script =
+    'const m = require(process.env.PROXY_RESOLVER_ADDON);' +
     "console.log(JSON.stringify(m.GetServerURLFromRules('p1:80', 'http://h/')));";
   const run = spawnSync(host, ['-e', script], { encoding: 'utf8', env: process.env });
   assert.equal(run.status, 0, run.stderr);

@@ -15,7 +15,10 @@ test('a worker that starts the listener again and ends leaves it reporting to th
 }, (t) => {
   t.after(() => deleteRegValue(INTERNET_SETTINGS, 'LifecycleProbe'));
   // The bound is generous, only against a hang.
-  const run = spawnSync(process.execPath, [FIXTURE, 'listener-across-environments', 'registry'], { encoding: 'utf8', timeout: 60000 });
+  const run = spawnSync(process.execPath, [FIXTURE, 'listener-across-environments', 'registry'], {
+    encoding: 'utf8',
+    timeout: 60000,
+  });
   assert.equal(run.status, 0, run.stderr);
   assert.deepEqual(JSON.parse(run.stdout), { f: [DUPLICATE, 'changed'], g: [], h: [] });
 });

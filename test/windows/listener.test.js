@@ -9,7 +9,13 @@ const fs = require('node:fs');
 const path = require('node:path');
 const addon = require('../helpers/addon');
 const { recorder, settle, runChild } = require('../helpers/listener');
-const { windowsOnly, INTERNET_SETTINGS, setRegValue, deleteRegValue, deleteRegKey } = require('../helpers/windows-registry');
+const {
+  windowsOnly,
+  INTERNET_SETTINGS,
+  setRegValue,
+  deleteRegValue,
+  deleteRegKey,
+} = require('../helpers/windows-registry');
 
 const start = addon.StartListeningForProxySettingsChanges;
 const stop = addon.StopListeningForProxySettingsChanges;
@@ -37,7 +43,10 @@ test('changes under Internet Settings yield "changed"', { skip: windowsOnly }, a
     deleteRegValue(INTERNET_SETTINGS, 'ListenerProbe');
     deleteRegKey(PROBE_KEY);
   });
-  for (const [label, change] of [['a value', changeValue], ['a value in a sub-key', changeSubkey]]) {
+  for (const [label, change] of [
+    ['a value', changeValue],
+    ['a value in a sub-key', changeSubkey],
+  ]) {
     await t.test(label, async () => {
       const run = recorder();
       start(run.callback);
@@ -49,7 +58,9 @@ test('changes under Internet Settings yield "changed"', { skip: windowsOnly }, a
   }
 });
 
-test('stopping while nothing changes yields nothing, also on standard output', { skip: windowsOnly }, async () => {
+test('stopping while nothing changes yields nothing, also on standard output', {
+  skip: windowsOnly,
+}, async () => {
   const run = await runChild('listen-quietly');
   assert.equal(run.timedOut, false, 'the child did not exit by itself');
   assert.equal(run.code, 0, run.stderr);
@@ -72,7 +83,9 @@ async function signalOldNames(t) {
       output += chunk;
       if (output.includes('signalled')) resolve();
     });
-    helper.stderr.on('data', (chunk) => { output += chunk; });
+    helper.stderr.on('data', (chunk) => {
+      output += chunk;
+    });
     helper.on('error', reject);
     helper.on('exit', (code) => reject(new Error(`helper exited with ${code}: ${output}`)));
   });

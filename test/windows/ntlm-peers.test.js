@@ -1,9 +1,9 @@
 'use strict';
 
-// The server's side of NTLM that the Negotiate conversation is tested against (test/helpers/ntlm.js),
-// checked against published vectors, then against a real client: SSPI's Negotiate package with
-// explicit credentials (in Wine: winbind's ntlm_auth), the library's first leg and a test program
-// that takes the challenge made here and answers it.
+// The server's side of NTLM that the Negotiate conversation is tested against
+// (test/helpers/ntlm.js), checked against published vectors, then against a real client: SSPI's
+// Negotiate package with explicit credentials (in Wine: winbind's ntlm_auth), the library's first
+// leg and a test program that takes the challenge made here and answers it.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnStarted } = require('../helpers/spawn');
@@ -30,33 +30,49 @@ describe('NTLM server helper against published vectors', () => {
       ['abc', 'a448017aaf21d8525fc10ae87aa6729d'],
       ['message digest', 'd9130a8164549fe818874806e1c7014b'],
       ['abcdefghijklmnopqrstuvwxyz', 'd79e1c308aa5bbcdeea8ed63df412da9'],
-      ['ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789', '043f8582f241db351ce627e153e7f0e4'],
+      [
+        'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789',
+        '043f8582f241db351ce627e153e7f0e4',
+      ],
       ['1234567890'.repeat(8), 'e33b4ddc9c38f2199c3e7b164fcc0536'],
     ];
     for (const [input, digest] of CASES) {
-      assert.equal(ntlm.md4(Buffer.from(input, 'latin1')).toString('hex'), digest, JSON.stringify(input));
+      assert.equal(
+        ntlm.md4(Buffer.from(input, 'latin1')).toString('hex'),
+        digest,
+        JSON.stringify(input),
+      );
     }
   });
 
   // The worked example's client blob: version 1.1, zero time, client challenge 0xaa * 8, and the
   // target information NetBIOS domain "Domain", NetBIOS computer "Server".
-  const exampleBlob = Buffer.concat([hex('0101000000000000 0000000000000000 aaaaaaaaaaaaaaaa 00000000'),
-    hex('02000c00 44006f006d00610069006e00 01000c00 530065007200760065007200 00000000'), Buffer.alloc(4)]);
+  const exampleBlob = Buffer.concat([
+    hex('0101000000000000 0000000000000000 aaaaaaaaaaaaaaaa 00000000'),
+    hex('02000c00 44006f006d00610069006e00 01000c00 530065007200760065007200 00000000'),
+    Buffer.alloc(4),
+  ]);
   const exampleChallenge = hex('0123456789abcdef');
   const exampleProof = hex('68cd0ab851e51c96aabc927bebef6a1c');
 
-  test('the NTLMv2 worked example: NT hash, NTLMv2 hash and NTProofStr of User, Domain, Password', () => {
+  test('NTLMv2 worked example: NT hash, NTLMv2 hash, NTProofStr of User, Domain, Password', () => {
     assert.equal(ntlm.ntHash('Password').toString('hex'), 'a4f49c406510bdcab6824ee7c30fd852');
     const key = ntlm.ntlmv2Hash('Password', 'User', 'Domain');
     assert.equal(key.toString('hex'), '0c868a403bfd7a93a3001ef22ef02e3f');
     assert.deepEqual(ntlm.ntProofStr(key, exampleChallenge, exampleBlob), exampleProof);
   });
 
-  test('an authenticate message carrying the example\'s response verifies by its own names', () => {
+  test("an authenticate message carrying the example's response verifies by its own names", () => {
     // Type 3 in Unicode: the five fields, then flags, then the payload in field order.
     const authenticate = ({ domain, user, nt = Buffer.concat([exampleProof, exampleBlob]) }) => {
-      const payload = [Buffer.alloc(24), nt, Buffer.from(domain, 'utf16le'),
-        Buffer.from(user, 'utf16le'), Buffer.from('COMPUTER', 'utf16le'), Buffer.alloc(0)];
+      const payload = [
+        Buffer.alloc(24),
+        nt,
+        Buffer.from(domain, 'utf16le'),
+        Buffer.from(user, 'utf16le'),
+        Buffer.from('COMPUTER', 'utf16le'),
+        Buffer.alloc(0),
+      ];
       const header = Buffer.alloc(64);
       Buffer.from('NTLMSSP\0', 'latin1').copy(header);
       header.writeUInt32LE(3, 8);
@@ -67,7 +83,10 @@ describe('NTLM server helper against published vectors', () => {
         header.writeUInt32LE(offset, 16 + i * 8);
         offset += data.length;
       });
-      header.writeUInt32LE(ntlm.Flags.UNICODE | ntlm.Flags.NTLM | ntlm.Flags.EXTENDED_SESSIONSECURITY, 60);
+      header.writeUInt32LE(
+        ntlm.Flags.UNICODE | ntlm.Flags.NTLM | ntlm.Flags.EXTENDED_SESSIONSECURITY,
+        60,
+      );
       return Buffer.concat([header, ...payload]);
     };
     // The user name counts in any case, the domain only as the response was made with.
@@ -77,16 +96,26 @@ describe('NTLM server helper against published vectors', () => {
       ['the domain upper-cased', { domain: 'DOMAIN', user: 'User' }, 'Password', false],
       ['the password in lower case', { domain: 'Domain', user: 'User' }, 'password', false],
       // A 24-byte answer is NTLMv1's, which this server never accepts.
-      ['an NTLMv1 response', { domain: 'Domain', user: 'User', nt: Buffer.alloc(24, 0x11) }, 'Password', false],
+      [
+        'an NTLMv1 response',
+        { domain: 'Domain', user: 'User', nt: Buffer.alloc(24, 0x11) },
+        'Password',
+        false,
+      ],
     ];
     for (const [label, fields, password, valid] of CASES) {
-      const result = ntlm.verifyAuthenticate(authenticate(fields), { serverChallenge: exampleChallenge, password });
+      const result = ntlm.verifyAuthenticate(authenticate(fields), {
+        serverChallenge: exampleChallenge,
+        password,
+      });
       assert.equal(result.valid, valid, label);
       assert.equal(result.user, fields.user, label);
       assert.equal(result.workstation, 'COMPUTER', label);
     }
-    const example = ntlm.verifyAuthenticate(authenticate({ domain: 'Domain', user: 'User' }),
-      { serverChallenge: exampleChallenge, password: 'Password' });
+    const example = ntlm.verifyAuthenticate(authenticate({ domain: 'Domain', user: 'User' }), {
+      serverChallenge: exampleChallenge,
+      password: 'Password',
+    });
     assert.equal(example.clientTargetInfo.get(ntlm.AvId.NB_COMPUTER).toString('utf16le'), 'Server');
   });
 
@@ -96,11 +125,19 @@ describe('NTLM server helper against published vectors', () => {
     const outside = Buffer.from(message);
     outside.writeUInt32LE(message.length, 44); // the target information's offset
     const CASES = [
-      [() => ntlm.parseNegotiate(Buffer.from('NTLMSSQ\0\x01\0\0\0\0\0\0\0', 'latin1')), /no NTLMSSP signature/],
+      [
+        () => ntlm.parseNegotiate(Buffer.from('NTLMSSQ\0\x01\0\0\0\0\0\0\0', 'latin1')),
+        /no NTLMSSP signature/,
+      ],
       [() => ntlm.parseNegotiate(message), /type 2 where type 1/],
       [() => ntlm.parseAuthenticate(type1), /type 1 where type 3/],
-      [() => ntlm.parseAuthenticate(Buffer.concat([message.subarray(0, 8), hex('03000000'), Buffer.alloc(60, 0xff)])),
-        /points outside the message/],
+      [
+        () =>
+          ntlm.parseAuthenticate(
+            Buffer.concat([message.subarray(0, 8), hex('03000000'), Buffer.alloc(60, 0xff)]),
+          ),
+        /points outside the message/,
+      ],
     ];
     for (const [call, error] of CASES) assert.throws(call, error);
   });
@@ -114,7 +151,9 @@ async function twoLegs(args, answer) {
     let stdout = '';
     let stderr = '';
     const legs = [];
-    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    child.stderr.on('data', (chunk) => {
+      stderr += chunk;
+    });
     child.stdout.setEncoding('utf8').on('data', (chunk) => {
       stdout += chunk;
       let end;
@@ -123,7 +162,8 @@ async function twoLegs(args, answer) {
         stdout = stdout.slice(end + 1);
         legs.push({ ...leg, at: Date.now() });
         if (legs.length === 1) {
-          if (leg.status === SEC_I_CONTINUE_NEEDED) child.stdin.write(`${answer(Buffer.from(leg.token, 'base64'))}\n`);
+          if (leg.status === SEC_I_CONTINUE_NEEDED)
+            child.stdin.write(`${answer(Buffer.from(leg.token, 'base64'))}\n`);
           child.stdin.end();
         }
       }
@@ -145,9 +185,14 @@ describe('NTLM with explicit credentials through SSPI', {
   const PASSWORD = 'S3cret';
   const TARGET = 'HTTP/proxy.example.com';
 
-  test('the library\'s first leg is a type 1 that the helper answers with a type 2', async () => {
+  test("the library's first leg is a type 1 that the helper answers with a type 2", async () => {
     const addon = require('../helpers/addon');
-    const { result } = await requestToken(addon, { spn: TARGET, username: USER, password: PASSWORD, domain: DOMAIN });
+    const { result } = await requestToken(addon, {
+      spn: TARGET,
+      username: USER,
+      password: PASSWORD,
+      domain: DOMAIN,
+    });
     assert.equal(result.error, '');
     assert.equal(result.more, true);
     const type1 = tokenBytes(result.data);
@@ -167,7 +212,7 @@ describe('NTLM with explicit credentials through SSPI', {
     assert.equal(info.get(ntlm.AvId.NB_COMPUTER).toString('utf16le'), 'TESTSERVER');
   });
 
-  test('the type 3 to the helper\'s type 2 verifies for the right password only', async (t) => {
+  test("the type 3 to the helper's type 2 verifies for the right password only", async (t) => {
     let challenge;
     const started = Date.now();
     const legs = await twoLegs([USER, DOMAIN, PASSWORD, TARGET], (type1) => {
@@ -180,7 +225,10 @@ describe('NTLM with explicit credentials through SSPI', {
     t.diagnostic(`leg one ${legs[0].at - started} ms, leg two ${legs[1].at - legs[0].at} ms`);
     const type3 = Buffer.from(legs[1].token, 'base64');
 
-    const right = ntlm.verifyAuthenticate(type3, { serverChallenge: challenge.serverChallenge, password: PASSWORD });
+    const right = ntlm.verifyAuthenticate(type3, {
+      serverChallenge: challenge.serverChallenge,
+      password: PASSWORD,
+    });
     assert.equal(right.reason, '');
     assert.equal(right.valid, true);
     assert.equal(right.user, USER);
@@ -189,8 +237,14 @@ describe('NTLM with explicit credentials through SSPI', {
     assert.equal(right.clientTargetInfo.get(ntlm.AvId.NB_COMPUTER).toString('utf16le'), 'PROXY01');
 
     const CASES = [
-      ['a wrong password', { serverChallenge: challenge.serverChallenge, password: `${PASSWORD}x` }],
-      ['the password in another case', { serverChallenge: challenge.serverChallenge, password: PASSWORD.toLowerCase() }],
+      [
+        'a wrong password',
+        { serverChallenge: challenge.serverChallenge, password: `${PASSWORD}x` },
+      ],
+      [
+        'the password in another case',
+        { serverChallenge: challenge.serverChallenge, password: PASSWORD.toLowerCase() },
+      ],
       ['another server challenge', { serverChallenge: crypto.randomBytes(8), password: PASSWORD }],
     ];
     for (const [label, expected] of CASES) {

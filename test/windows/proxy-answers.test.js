@@ -7,8 +7,14 @@ const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { startPacServer } = require('../helpers/pac-server');
-const { underWine, windowsOnly, CONNECTIONS, ProxyFlags, preserveRegValue, writeConnectionSettings } =
-  require('../helpers/windows-registry');
+const {
+  underWine,
+  windowsOnly,
+  CONNECTIONS,
+  ProxyFlags,
+  preserveRegValue,
+  writeConnectionSettings,
+} = require('../helpers/windows-registry');
 
 const { DIRECT, PROXY, AUTO_PROXY_URL } = ProxyFlags;
 const api = createPromiseApi(addon);
@@ -30,10 +36,18 @@ describe('every entry of the proxy answer', { skip: windowsOnly }, () => {
     restore?.();
   });
 
-  test('a manual list: the scheme entry, the default, SOCKS; the bypass list applied', async (t) => {
-    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: 'http=p1:80;https=p2:443;socks=s:1080', bypass: '<local>;*.corp' });
-    assert.deepEqual(await api.proxyConfiguration(),
-      { autoDetect: false, autoConfigUrl: null, proxy: 'http=p1:80;https=p2:443;socks=s:1080', bypass: '<local>;*.corp' });
+  test('a manual list: the scheme entry, the default, SOCKS; bypass list applied', async (t) => {
+    writeConnectionSettings({
+      flags: DIRECT | PROXY,
+      proxy: 'http=p1:80;https=p2:443;socks=s:1080',
+      bypass: '<local>;*.corp',
+    });
+    assert.deepEqual(await api.proxyConfiguration(), {
+      autoDetect: false,
+      autoConfigUrl: null,
+      proxy: 'http=p1:80;https=p2:443;socks=s:1080',
+      bypass: '<local>;*.corp',
+    });
     // [URL, answer]
     const CASES = [
       ['http://h.example/', ['PROXY p1:80']],
@@ -55,19 +69,34 @@ describe('every entry of the proxy answer', { skip: windowsOnly }, () => {
   });
 
   test('a proxy script: its entries in order, without the manual list', async () => {
-    writeConnectionSettings({ flags: DIRECT | PROXY | AUTO_PROXY_URL, proxy: 'p9:80', bypass: '*.example', pacUrl: `${server.base}/proxy.pac` });
+    writeConnectionSettings({
+      flags: DIRECT | PROXY | AUTO_PROXY_URL,
+      proxy: 'p9:80',
+      bypass: '*.example',
+      pacUrl: `${server.base}/proxy.pac`,
+    });
     const configuration = await api.proxyConfiguration();
     assert.equal(configuration.autoConfigUrl, `${server.base}/proxy.pac`);
     // Wine has only the single-text discovery, which keeps the first entry of a script's answer.
     const entries = underWine
       ? ['PROXY pacproxy.example:3128']
-      : ['PROXY pacproxy.example:3128', 'SOCKS socks.example:1080', 'HTTPS secure.example:443', 'DIRECT'];
+      : [
+          'PROXY pacproxy.example:3128',
+          'SOCKS socks.example:1080',
+          'HTTPS secure.example:443',
+          'DIRECT',
+        ];
     assert.deepEqual(await api.resolveProxy('http://h.example/'), entries);
     assert.deepEqual(await api.resolveProxy('http://direct.example/'), ['DIRECT']);
   });
 
-  test('a script that cannot be fetched falls back to the manual list and its bypass list', async () => {
-    writeConnectionSettings({ flags: DIRECT | PROXY | AUTO_PROXY_URL, proxy: 'p9:80', bypass: '*.corp', pacUrl: `${server.base}/missing.pac` });
+  test('a script that cannot be fetched falls back to the manual and bypass lists', async () => {
+    writeConnectionSettings({
+      flags: DIRECT | PROXY | AUTO_PROXY_URL,
+      proxy: 'p9:80',
+      bypass: '*.corp',
+      pacUrl: `${server.base}/missing.pac`,
+    });
     assert.deepEqual(await api.resolveProxy('http://h.example/'), ['PROXY p9:80']);
     assert.deepEqual(await api.resolveProxy('http://x.corp/'), ['DIRECT']);
   });

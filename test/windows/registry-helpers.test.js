@@ -2,8 +2,15 @@
 const { describe, test, after } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  windowsOnly, CONNECTIONS, ProxyFlags, setRegValue, queryRegValue, deleteRegValue, deleteRegKey,
-  preserveRegValue, writeConnectionSettings,
+  windowsOnly,
+  CONNECTIONS,
+  ProxyFlags,
+  setRegValue,
+  queryRegValue,
+  deleteRegValue,
+  deleteRegKey,
+  preserveRegValue,
+  writeConnectionSettings,
 } = require('../helpers/windows-registry');
 
 describe('registry helpers', { skip: windowsOnly }, () => {
@@ -40,10 +47,15 @@ describe('registry helpers', { skip: windowsOnly }, () => {
     });
     const expected = Buffer.concat([
       Buffer.from('46000000' + '05000000' + '03000000', 'hex'),
-      Buffer.from('0e000000', 'hex'), Buffer.from('127.0.0.1:3128'),
-      Buffer.from('07000000', 'hex'), Buffer.from('<local>'),
+      Buffer.from('0e000000', 'hex'),
+      Buffer.from('127.0.0.1:3128'),
+      Buffer.from('07000000', 'hex'),
+      Buffer.from('<local>'),
       Buffer.from('00000000', 'hex'),
     ]);
-    assert.deepEqual(queryRegValue(CONNECTIONS, 'DefaultConnectionSettings'), { type: 'REG_BINARY', data: expected });
+    assert.deepEqual(queryRegValue(CONNECTIONS, 'DefaultConnectionSettings'), {
+      type: 'REG_BINARY',
+      data: expected,
+    });
   });
 });

@@ -62,7 +62,10 @@ describe('proxy settings of the current user', { skip: windowsOnly }, () => {
   });
 
   test('a non-ASCII proxy name reaches JavaScript as the same text', async () => {
-    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: Buffer.from('prøxy.example:8080', 'latin1') });
+    writeConnectionSettings({
+      flags: DIRECT | PROXY,
+      proxy: Buffer.from('prøxy.example:8080', 'latin1'),
+    });
     assert.equal(await proxyFor('http://h.example/'), 'prøxy.example:8080');
   });
 

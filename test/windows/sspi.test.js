@@ -33,8 +33,20 @@ test('names and passwords reach the package as their UTF-16, and the wide passwo
   // Only short passwords: long ones are the fake's to test (Wine's own NTLM fails on them).
   const CASES = [
     ['ASCII', 'alice', 'EXAMPLE', 'secret', 'HTTP/proxy.example.com'],
-    ['Latin-1 and the euro sign', 'j\u00fcrgen', 'D\u00c9V', 'p\u00e4ss\u20ac', 'HTTP/b\u00fccher.example'],
-    ['outside the Basic Multilingual Plane', '\u{1F600}u', '\u4e2d\u6587', 'k\u{1F511}', 'HTTP/\u{10348}.example'],
+    [
+      'Latin-1 and the euro sign',
+      'j\u00fcrgen',
+      'D\u00c9V',
+      'p\u00e4ss\u20ac',
+      'HTTP/b\u00fccher.example',
+    ],
+    [
+      'outside the Basic Multilingual Plane',
+      '\u{1F600}u',
+      '\u4e2d\u6587',
+      'k\u{1F511}',
+      'HTTP/\u{10348}.example',
+    ],
     ['empty domain and password', 'u', '', '', 'HTTP/p'],
   ];
   for (const [label, user, domain, password, target] of CASES) {

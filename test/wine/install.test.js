@@ -27,7 +27,10 @@ before(() => {
   project = path.join(wine.dir, 'project');
   installed = path.join(project, 'node_modules', 'proxy-resolver');
   fs.mkdirSync(project);
-  fs.writeFileSync(path.join(project, 'package.json'), JSON.stringify({ name: 'app', version: '1.0.0', private: true }));
+  fs.writeFileSync(
+    path.join(project, 'package.json'),
+    JSON.stringify({ name: 'app', version: '1.0.0', private: true }),
+  );
 });
 after(() => wine?.close());
 
@@ -53,11 +56,22 @@ describe('npm under Wine installs the packed tarball', () => {
   before(async () => {
     const tarball = packedPackage();
     const cache = path.join(wine.dir, 'npm-cache');
-    const filled = spawnSync('npm', ['cache', 'add', tarball, '--cache', cache], { encoding: 'utf8' });
+    const filled = spawnSync('npm', ['cache', 'add', tarball, '--cache', cache], {
+      encoding: 'utf8',
+    });
     assert.equal(filled.status, 0, filled.stderr);
     const npmCli = path.join(unpackedPackage('npm', NPM_VERSION), 'bin', 'npm-cli.js');
-    const { code, output } = await launch([toWindowsPath(npmCli), 'install', toWindowsPath(tarball), '--offline',
-      '--foreground-scripts', '--no-audit', '--no-fund', '--cache', toWindowsPath(cache)]);
+    const { code, output } = await launch([
+      toWindowsPath(npmCli),
+      'install',
+      toWindowsPath(tarball),
+      '--offline',
+      '--foreground-scripts',
+      '--no-audit',
+      '--no-fund',
+      '--cache',
+      toWindowsPath(cache),
+    ]);
     assert.equal(code, 0, output);
     // No install script runs (npm shows each as "> name@version event"), and npm warns of nothing.
     assert.doesNotMatch(output, /^> proxy-resolver@/m);
@@ -88,8 +102,9 @@ describe('npm under Wine installs the packed tarball', () => {
     assert.equal((await functionsIn(nodeExe)).functions.length, 9);
   });
 
-  test('the oldest Node.js that engines allows runs it, the JavaScript layer included', async () => {
-    const engines = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8')).engines.node;
+  test('the oldest Node.js engines allows runs it, the JavaScript layer included', async () => {
+    const engines = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8')).engines
+      .node;
     const oldest = findNodeExe(engines.match(/\d+\.\d+\.\d+/)[0]);
     const answer = await functionsIn(oldest);
     assert.equal(answer.functions.length, 9);

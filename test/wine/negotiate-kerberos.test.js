@@ -15,7 +15,9 @@ const FIXTURE = toWindowsPath(path.join(ROOT, 'test', 'fixtures', 'negotiate-con
 const missing = missingPrograms();
 
 describe('Kerberos mutual authentication through the Windows library under Wine', {
-  skip: (missing.length && `Kerberos packages absent (${missing.join(', ')})`) || missingGssapiBindings(),
+  skip:
+    (missing.length && `Kerberos packages absent (${missing.join(', ')})`) ||
+    missingGssapiBindings(),
 }, () => {
   const state = {};
   before(async () => {
@@ -33,22 +35,34 @@ describe('Kerberos mutual authentication through the Windows library under Wine'
   const converse = async (extra) => {
     const request = { mode: 'direct', url: state.acceptor.url, spn: 'HTTP/localhost', ...extra };
     const { code, output } = await runNodeInWine({
-      prefix: state.wine, args: [FIXTURE, JSON.stringify(request)], env: state.realm.env,
+      prefix: state.wine,
+      args: [FIXTURE, JSON.stringify(request)],
+      env: state.realm.env,
     });
     assert.equal(code, 0, output);
     return JSON.parse(output.trim().split('\n').pop());
   };
 
-  test('the acceptor\'s final token completes the context; a flipped byte rejects', async (t) => {
+  test("the acceptor's final token completes the context; a flipped byte rejects", async (t) => {
     const started = Date.now();
     const answer = await converse({});
-    t.diagnostic(`node.exe launch, first leg, request, final token of ${answer.finalTokenLength} bytes: ${Date.now() - started} ms`);
-    assert.deepEqual(answer.body, { principal: `${state.realm.user}@${state.realm.realm}`, mutual: true });
+    t.diagnostic(
+      `node.exe launch, first leg, request, final token of ${answer.finalTokenLength} bytes: ` +
+        `${Date.now() - started} ms`,
+    );
+    assert.deepEqual(answer.body, {
+      principal: `${state.realm.user}@${state.realm.realm}`,
+      mutual: true,
+    });
     assert.equal(answer.first.done, false);
     assert.deepEqual(answer.final, { token: '', done: true });
 
     const tampered = await converse({ tamper: -1 });
-    assert.match(tampered.error ?? '', /^Error initializing security context -\d+$/, JSON.stringify(tampered));
+    assert.match(
+      tampered.error ?? '',
+      /^Error initializing security context -\d+$/,
+      JSON.stringify(tampered),
+    );
     assert.equal(typeof tampered.status, 'number');
   });
 });
