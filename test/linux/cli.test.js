@@ -23,6 +23,7 @@ test('--rules prints the chosen server, DIRECT, and duplicates on stderr', async
     [['--rules', 'http=p1:80;https=p2:443', 'https://h/'], 'p2:443\n', ''],
     [['--rules=http=p1:80', 'ftp://h/'], 'DIRECT\n', ''],
     [['--rules', 'http=p1:80', 'HTTP://example.com/'], 'p1:80\n', ''],
+    [['--rules', 'p1:80', '--', 'http://h/'], 'p1:80\n', ''],
     [['--rules', 'p1:80 p2:80 p3:80', 'http://h/'], 'p1:80\n',
       'Duplicate entry in rule list p2:80. \nDuplicate entry in rule list p3:80. \n'],
   ];
@@ -81,6 +82,9 @@ test('usage errors exit with status 2 and say why on stderr', async (t) => {
     [['token'], 'a service principal name is needed'],
     [['watch', 'now'], 'unexpected argument: now'],
     [['--pem', 'http://h/'], '--pem goes with certs'],
+    // After --, what looks like an option is an operand.
+    [['--', '--json'], 'not an absolute URL: --json'],
+    [['token', '--', '-x', '-y'], 'unexpected argument: -y'],
   ];
   for (const [args, reason] of CASES) {
     await t.test(args.join(' ') || '(nothing)', () => {
@@ -127,6 +131,9 @@ test('certs: the count and subjects, or the PEM texts, of a fixture trust store'
   const missing = runWith(env, 'certs', 'ROOT', 'CA');
   assert.deepEqual([missing.status, missing.stdout, missing.stderr],
     [1, '', 'proxy-resolver: no certificate store is named "CA"\n']);
+  const dashed = runWith(env, 'certs', '--', '-root');
+  assert.deepEqual([dashed.status, dashed.stdout, dashed.stderr],
+    [1, '', 'proxy-resolver: no certificate store is named "-root"\n']);
 
   const pem = runWith(env, 'certs', '--pem', 'ROOT');
   assert.equal(pem.status, 0, pem.stderr);
