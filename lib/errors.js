@@ -115,7 +115,7 @@ function errorClass(code, [Base, message]) {
       // The stack names the code, as Node's own errors' do ("TypeError [ERR_…]: …"): its first
       // line is written when the stack is first read, with the name of that moment.
       this.name = `${NAMES[code] ?? Base.name} [${code}]`;
-      this.stack; // eslint-disable-line no-unused-expressions
+      this.stack;
       if (NAMES[code]) this.name = NAMES[code];
       else delete this.name;
       this.code = code;

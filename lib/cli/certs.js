@@ -20,7 +20,7 @@ async function missingStores(storeNames) {
   return matchStoreNames(storeNames, reported).missing;
 }
 
-async function listCertificates(api, storeNames, { json, pem }, out) {
+async function run(api, { options: { json, pem }, operands: storeNames }, out) {
   const missing = await missingStores(storeNames);
   for (const name of missing) {
     out.error(`proxy-resolver: no certificate store is named ${JSON.stringify(name)}\n`);
@@ -41,4 +41,4 @@ async function listCertificates(api, storeNames, { json, pem }, out) {
   return 0;
 }
 
-module.exports = { listCertificates };
+module.exports = { run };

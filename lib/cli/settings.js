@@ -1,37 +1,27 @@
 'use strict';
 
-// The URL views: what the user's settings give for a URL (every entry of the proxy answer, the
-// bypass list applied), or what a rule list picks for it.
-
-function fromRules(api, rules, url, out) {
-  const { server, duplicates } = api.serverForUrl(rules, url);
-  for (const duplicate of duplicates) out.error(`Duplicate entry in rule list ${duplicate}. \n`);
-  out.print(`${server ?? 'DIRECT'}\n`);
-  return 0;
-}
-
-// A failed answer is kept as its message, so that the others are still shown.
-const settled = (promise) =>
-  promise.then(
-    (value) => ({ value }),
-    (error) => ({ error: error.message }),
-  );
+// What the user's settings give for a URL: every entry of the proxy answer, the bypass list
+// applied, and the settings beside it.
 
 function describeLocalhost({ value, error }) {
   if (error !== undefined) return error;
   return value ? 'go through the proxy' : 'bypass the proxy';
 }
 
-async function fromSettings(api, url, json, out) {
-  const [proxy, pacStatus, localhostProxied, locale] = await Promise.all([
-    settled(api.resolveProxy(url)),
-    settled(api.pacStatus()),
-    settled(api.localhostProxied()),
-    settled(api.osLocale()),
+async function run(api, { options, operands: [url] }, out) {
+  const results = await Promise.allSettled([
+    api.resolveProxy(url),
+    api.pacStatus(),
+    api.localhostProxied(),
+    api.osLocale(),
   ]);
+  // A failed answer is kept as its message, so that the others are still shown.
+  const [proxy, pacStatus, localhostProxied, locale] = results.map((result) =>
+    result.status === 'fulfilled' ? { value: result.value } : { error: result.reason.message },
+  );
   const answers = { proxy, pacStatus, localhostProxied, locale };
   const failed = Object.entries(answers).filter(([, answer]) => answer.error !== undefined);
-  if (json) {
+  if (options.json) {
     const report = { url };
     for (const [name, answer] of Object.entries(answers))
       report[name] = answer.error === undefined ? answer.value : null;
@@ -48,4 +38,4 @@ async function fromSettings(api, url, json, out) {
   return failed.length > 0 ? 1 : 0;
 }
 
-module.exports = { fromRules, fromSettings };
+module.exports = { run };

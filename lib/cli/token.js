@@ -4,7 +4,7 @@ const { describeStatus } = require('../status-names');
 
 // Whether the security package makes a first Negotiate token for an SPN with the signed-in
 // user's credentials. The token is a credential: only its length is shown.
-async function tryToken(api, spn, json, out) {
+async function run(api, { options: { json }, operands: [spn] }, out) {
   let outcome;
   try {
     const { token, more } = await api.negotiateToken({ spn });
@@ -34,4 +34,4 @@ async function tryToken(api, spn, json, out) {
   return outcome.made ? 0 : 1;
 }
 
-module.exports = { tryToken };
+module.exports = { run };

@@ -2,7 +2,7 @@
 
 // A line per change of the proxy settings, and per failure the watcher reports, until the
 // process is told to stop. Resolves with the exit status once the watcher has closed.
-function watchChanges(api, json, out) {
+function run(api, { options: { json } }, out) {
   return new Promise((resolve) => {
     const print = (message) => {
       const time = new Date().toISOString();
@@ -22,4 +22,4 @@ function watchChanges(api, json, out) {
   });
 }
 
-module.exports = { watchChanges };
+module.exports = { run };

@@ -93,6 +93,12 @@ test('certs lists each certificate of the stores once', { skip: windowsOnly }, (
     [missing.status, missing.stdout, missing.stderr],
     [1, '', 'proxy-resolver: no certificate store is named "NoSuchStore"\n'],
   );
+  // After --, a name that starts with "-" is a store's name.
+  const dashed = certs('--', '-Root');
+  assert.deepEqual(
+    [dashed.status, dashed.stderr],
+    [1, 'proxy-resolver: no certificate store is named "-Root"\n'],
+  );
 });
 
 test('watch prints a line when the Internet Settings change', { skip: windowsOnly }, async (t) => {
