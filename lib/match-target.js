@@ -49,7 +49,8 @@ function scanSimpleURL(url) {
       if (at > label) lastLabel = label;
       label = at + 1;
     } else if (code === 0x2d) {
-      if (at === label + 3 && url.startsWith('xn-', label)) return null; // punycode: the parser checks it
+      // Punycode: the parser checks it.
+      if (at === label + 3 && url.startsWith('xn-', label)) return null;
     } else if (!((code >= 0x61 && code <= 0x7a) || (code >= 0x30 && code <= 0x39))) {
       break;
     }

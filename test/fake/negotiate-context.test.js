@@ -22,7 +22,7 @@ test.afterEach(() => fake.resetFakes());
 
 const operations = () => fake.takeNegotiateCalls().map(({ operation }) => operation);
 
-test('a conversation: the first leg asks for mutual authentication, later legs get the challenge', async () => {
+test('a conversation: leg one asks for mutual auth, later legs get the challenge', async () => {
   fake.setNegotiateScript({
     initializeStatus: CONTINUE_NEEDED,
     continueStatus: CONTINUE_NEEDED,
@@ -63,7 +63,7 @@ test('a conversation: the first leg asks for mutual authentication, later legs g
   context.close(); // A second close is harmless.
 });
 
-test('every failure of every step rejects with its text and releases the handles at once', async (t) => {
+test('each failure of each step rejects with its text and frees the handles at once', async (t) => {
   // [label, script of the first step, script of the second (none: the first fails), message]
   const CASES = [
     ['first: no credentials', { acquireStatus: -2146893042 }, null, `${ACQUIRE}-2146893042`],
@@ -216,7 +216,7 @@ test('a challenge of any length reaches the package, unless it is not Base64', a
   context.close();
 });
 
-test('steps do not queue: a second one while the first runs rejects, and close waits for the first', async () => {
+test('steps do not queue: one during another rejects; close waits for the first', async () => {
   const context = api.createNegotiateContext({ spn: SPN });
   fake.holdNegotiateWork();
   const running = context.step(null);
@@ -249,7 +249,7 @@ test('steps do not queue: a second one while the first runs rejects, and close w
   assert.equal(fake.ledger().securityHandles, 0);
 });
 
-test("the password: wiped with the descriptor, and the context's copy once the credentials exist", async (t) => {
+test("password wiped with the descriptor, the context's copy once credentials exist", async (t) => {
   const password = "p\u00e4ssw\u00f6rd of some length, beyond the string's own room";
   const bytes = Buffer.byteLength(password);
   const ofPassword = () => fake.takeSecretWipes().filter((wipe) => wipe.bytes === bytes);
@@ -282,7 +282,7 @@ test("the password: wiped with the descriptor, and the context's copy once the c
   });
 });
 
-test('a context dropped without close is released when collected, even in the middle of a step', () => {
+test('a context dropped without close is released when collected, even in mid-step', () => {
   const run = spawnSync(
     process.execPath,
     ['--expose-gc', path.join(__dirname, '..', 'fixtures', 'negotiate-context-gc.js')],
@@ -310,7 +310,7 @@ test('a step that cannot be queued rejects and leaves the context where it was',
   context.close();
 });
 
-test('a worker ended while its steps wait: they finish later, release everything, touch nothing', async (t) => {
+test('a worker ended while its steps wait: they finish, free all, touch nothing', async (t) => {
   for (const how of ['terminate', 'exit']) {
     await t.test(how, () => {
       const run = spawnSync(
@@ -325,7 +325,7 @@ test('a worker ended while its steps wait: they finish later, release everything
   }
 });
 
-test("spnForProxy: the resolver's canonical name, lower-cased; IP literals and opt-outs untouched", async (t) => {
+test('spnForProxy: the canonical name, lower-cased; IP literals, opt-outs untouched', async (t) => {
   // Each subtest starts from a reset fake.
   const scriptResolver = () => {
     fake.setCanonicalName('proxy.example', { name: 'Gateway.Corp.Example' });

@@ -81,7 +81,7 @@ describe('requestThroughNegotiateProxy', () => {
       .filter(({ operation }) => operation === 'ContinueSecurityContext')
       .map(({ text }) => text.split('|')[1]);
 
-  test('three legs on one connection: token, challenge, answer; plain and through CONNECT', async (t) => {
+  test('three legs on a connection: token, challenge, answer; plain and in CONNECT', async (t) => {
     for (const [label, targetUrl, body] of [
       ['plain HTTP', () => state.origins.httpUrl, 'answered by the proxy'],
       ['CONNECT', () => state.origins.httpsUrl, 'secure origin: GET /secure'],
@@ -126,7 +126,7 @@ describe('requestThroughNegotiateProxy', () => {
     }
   });
 
-  test('a final token on the 2xx is verified: mutual, or a rejection when the package refuses it', async (t) => {
+  test("a 2xx's final token is verified: mutual, or rejected if the package refuses", async (t) => {
     for (const header of ['proxy-authenticate', 'proxy-authentication-info']) {
       await t.test(`in ${header}`, async () => {
         fake.setNegotiateScript({ initializeStatus: CONTINUE_NEEDED, continueStatus: 0 });
@@ -255,7 +255,8 @@ describe('requestThroughNegotiateProxy', () => {
   test('a chunked 407 is read whole on both paths; a byte past it is refused', async (t) => {
     const chunked = (ending) =>
       'HTTP/1.1 407 Proxy Authentication Required\r\n' +
-      `Proxy-Authenticate: Negotiate ${CHALLENGE.toString('base64')}\r\nTransfer-Encoding: chunked\r\n\r\n` +
+      `Proxy-Authenticate: Negotiate ${CHALLENGE.toString('base64')}\r\n` +
+      'Transfer-Encoding: chunked\r\n\r\n' +
       `5;name=value\r\nhello\r\n0\r\nX-Trailer: t\r\n\r\n${ending}`;
     const cutShort =
       'HTTP/1.1 407 Proxy Authentication Required\r\n' +
@@ -342,7 +343,7 @@ describe('requestThroughNegotiateProxy', () => {
   });
 
   // Without a deadline of its own the call would wait for ever: the test's bound fails it instead.
-  test('a deadline ends every wait: the timeout or an abort, the connection and the context closed', {
+  test('a deadline ends every wait: timeout or abort, the connection and the context closed', {
     timeout: 30000,
   }, async (t) => {
     const short407 = {
@@ -417,7 +418,7 @@ describe('requestThroughNegotiateProxy', () => {
     });
   });
 
-  test('an https: proxy is spoken to in TLS, checked against its name; other schemes refused', async (t) => {
+  test('an https: proxy speaks TLS, checked against its name; other schemes refused', async (t) => {
     const tls = { tls: state.proxyCertificate };
     const ca = [state.proxyCertificate.cert, state.origins.ca];
     for (const [label, targetUrl, body] of [
@@ -493,7 +494,7 @@ describe('requestThroughNegotiateProxy', () => {
     });
   });
 
-  test('TLS inside the tunnel is checked against the target: the proxy cannot pass for it', async (t) => {
+  test('TLS in the tunnel is checked for the target: the proxy cannot pass for it', async (t) => {
     // The proxy answers each CONNECT itself, with a certificate for its own name only.
     const impersonate = () => ({ tunnel: state.proxyCertificate });
     const options = { ...OPTIONS, ca: state.proxyCertificate.cert };

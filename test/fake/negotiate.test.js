@@ -85,7 +85,7 @@ test('a queueing failure still calls back later, not inside the call', async () 
   assert.equal(calledDuring, false);
 });
 
-test('the descriptor reaches the package as UTF-8, the identity only with a username', async (t) => {
+test('the descriptor reaches the package as UTF-8, an identity only with a username', async (t) => {
   const CASES = [
     [
       'signed-in user',
@@ -131,7 +131,7 @@ test('descriptor texts of any length and characters of every size arrive whole',
   }
 });
 
-test('a getter that makes a token request of its own: each request keeps its own texts', async () => {
+test('a getter that makes a token request of its own: each request keeps its texts', async () => {
   let inner;
   const outer = {
     spn: 'HTTP/outer',

@@ -19,7 +19,7 @@ test.beforeEach(() => {
   fake.resetFakes();
 });
 
-test('proxyForUrl: the first entry of resolveProxy as a proxy URL, or null for DIRECT', async (t) => {
+test("proxyForUrl: resolveProxy's first entry as a proxy URL, or null for DIRECT", async (t) => {
   const bypassed = { proxy: 'http=p1:80;socks=s:1080', proxyBypass: '*.corp' };
   // [label, script, url, answer]
   const CASES = [
@@ -266,7 +266,7 @@ function scriptMixedCaseStores() {
   });
 }
 
-test('systemCertificates matches store names without regard to case, as Windows does', async (t) => {
+test('systemCertificates matches store names in any case, as Windows does', async (t) => {
   // [names, answer]
   const CASES = [
     [['root'], [pem('QUJD'), pem('REVG')]],
@@ -305,7 +305,7 @@ test('the store names the system reports, location by location, no store opened'
   );
 });
 
-test('systemCertificates walks off the JavaScript thread: timers run while the walk waits', async (t) => {
+test('systemCertificates walks off the JavaScript thread: timers run as it waits', async (t) => {
   scriptStores();
   fake.holdCertificateWalks();
   t.after(() => fake.releaseCertificateWalks());

@@ -17,7 +17,7 @@ const EVERY_KIND = ['PROXY p1:8080', 'HTTPS p2:443', 'SOCKS s:1080', 'DIRECT', '
 test.beforeEach(() => fake.resetFakes());
 test.afterEach(() => assertNothingOpen(fake));
 
-test('resolveProxy: discovery in full, then its fallbacks, the bypass list for the manual settings alone', async (t) => {
+test('resolveProxy: discovery, fallbacks; the bypass list for manual settings only', async (t) => {
   const scripted = {
     autoConfigUrl: PAC,
     proxy: 'http=m1:80;socks=s:1',
@@ -79,7 +79,7 @@ test('resolveProxy: discovery in full, then its fallbacks, the bypass list for t
   }
 });
 
-test('proxyConfiguration: the four fields as read, null for a text that does not convert; unreadable rejects', async () => {
+test('proxyConfiguration: 4 fields as read, null if unconverted; unreadable rejects', async () => {
   fake.setWinHttpScript({
     config: { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', proxyBypass: {} },
   });

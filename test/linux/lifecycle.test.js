@@ -72,7 +72,7 @@ async function runProcess(command, args, env) {
   return { code, signal, stdout, stderr };
 }
 
-test('a worker with Kerberos requests blocked on the network ends, and so does the process', async (t) => {
+test('a worker with Kerberos requests stuck on the network ends; the process too', async (t) => {
   const env = { ...process.env, ...(await silentRealm(t)), PROXY_RESOLVER_ADDON: '' };
   for (const [how, code] of [
     ['exit', 5],
@@ -109,7 +109,7 @@ const kerberos = (libraries) => libraries.filter((name) => KERBEROS.test(name));
 
 // The Kerberos library's finalizers take down the locks and thread-specific keys its callers use;
 // run under a thread still inside it, they abort the process on its way out (seen now and then).
-test('an exit with Kerberos requests running skips the finalizers those requests would meet', async (t) => {
+test('an exit with Kerberos requests running skips the finalizers they would meet', async (t) => {
   const env = { ...process.env, ...(await silentRealm(t)), PROXY_RESOLVER_ADDON: '' };
   const traced = (name) => {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `proxy-resolver-fini-${name}-`));

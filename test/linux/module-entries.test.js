@@ -57,10 +57,12 @@ test('import: named exports of both entries are the CommonJS bindings', () => {
     const require = createRequire(import.meta.url);
     console.log(JSON.stringify({
       named: Object.keys(entry).filter((k) => k !== 'default').sort(),
-      sameAsRequire: proxyResolver === require('proxy-resolver') && GetServerURLFromRules === proxyResolver.GetServerURLFromRules,
+      sameAsRequire: proxyResolver === require('proxy-resolver') &&
+        GetServerURLFromRules === proxyResolver.GetServerURLFromRules,
       choice: GetServerURLFromRules('http=p1:80', 'http://h/'),
       promisesNamed: Object.keys(promisesEntry).filter((k) => k !== 'default').sort(),
-      promisesSame: promises === require('proxy-resolver/promises') && serverForUrl === promises.serverForUrl,
+      promisesSame: promises === require('proxy-resolver/promises') &&
+        serverForUrl === promises.serverForUrl,
       server: serverForUrl('p1:80 p1:81', 'http://h/'),
     }));`);
   assert.deepEqual(seen, {
@@ -77,15 +79,23 @@ test('require: the nine, the promise API, and the library files the exports map 
   const seen = cjs(`
     const path = require('path');
     // The map's verdict alone: a file not built yet is not found, a path outside it not exported.
-    const verdict = (request) => { try { require.resolve(request); return 'exported'; } catch (e) { return e.code === 'MODULE_NOT_FOUND' ? 'exported' : e.code; } };
+    const built = 'proxy-resolver/build/Release/ProxyResolverLinux.node';
+    const verdict = (request) => {
+      try {
+        require.resolve(request);
+        return 'exported';
+      } catch (e) {
+        return e.code === 'MODULE_NOT_FOUND' ? 'exported' : e.code;
+      }
+    };
     console.log(JSON.stringify({
       prebuilt: verdict('proxy-resolver/prebuilds/win32-x64/ProxyResolverWin.node'),
       internal: verdict('proxy-resolver/lib/create-promise-api.js'),
       keys: Object.keys(require('proxy-resolver')),
       promises: Object.keys(require('proxy-resolver/promises')),
       version: require('proxy-resolver/package.json').version,
-      library: path.relative(process.cwd(), require.resolve('proxy-resolver/build/Release/ProxyResolverLinux.node')),
-      sameLibrary: require('proxy-resolver/build/Release/ProxyResolverLinux.node') === require('proxy-resolver'),
+      library: path.relative(process.cwd(), require.resolve(built)),
+      sameLibrary: require(built) === require('proxy-resolver'),
     }));`);
   assert.deepEqual(seen, {
     prebuilt: 'exported',

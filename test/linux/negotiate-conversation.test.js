@@ -27,7 +27,8 @@ const noSquid = missingSquid().length
   ? `squid is not installed (${missingSquid().join(', ')})`
   : false;
 
-// SEC_E_LOGON_DENIED and SEC_E_NO_CREDENTIALS (no such service in the realm), as the package reports them.
+// SEC_E_LOGON_DENIED and SEC_E_NO_CREDENTIALS (no such service in the realm), as the package
+// reports them.
 const LOGON_DENIED = 0x8009030c | 0;
 const NO_CREDENTIALS = 0x8009030e | 0;
 const PLATFORM = 'ERR_PROXY_RESOLVER_PLATFORM';
@@ -156,7 +157,7 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
       assert.ok(!line.includes(state.realm.password) && !line.includes('not the password'), line);
     }
   });
-  test('the request line carries neither the user-info nor the fragment of the target', async () => {
+  test("the request line carries neither the target's user-info nor its fragment", async () => {
     state.realm.kinit();
     const target = new URL(state.origins.httpUrl);
     const logged = state.proxy.accessLog().length;
@@ -175,7 +176,7 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
     assert.ok(!/secret|frag/.test(line), line);
   });
 
-  test('the timeout and an abort end a call waiting on a silent origin; squid sees it close', async (t) => {
+  test('a timeout or abort ends a wait on a silent origin; squid sees it close', async (t) => {
     // Accepts and never answers: the TLS handshake inside the tunnel waits.
     const held = new Set();
     const silent = net.createServer((socket) => held.add(socket));
@@ -200,7 +201,7 @@ describe('requestThroughNegotiateProxy through squid with Kerberos Negotiate', {
     }
   });
 
-  test('an https: proxy: the conversation inside TLS to squid, checked against its name', async (t) => {
+  test('an https: proxy: the conversation inside TLS to squid, checked for its name', async (t) => {
     const certificate = certificateFor(['DNS:localhost']);
     const secureProxy = await startSquid(state.realm, { tls: certificate });
     t.after(() => secureProxy.close());
@@ -262,7 +263,8 @@ describe('a Negotiate context against a mutual authentication acceptor', {
     const started = Date.now();
     const { answer } = await converseWith({});
     t.diagnostic(
-      `first leg, request, final token of ${answer.finalTokenLength} bytes: ${Date.now() - started} ms`,
+      `first leg, request, final token of ${answer.finalTokenLength} bytes: ` +
+        `${Date.now() - started} ms`,
     );
     // The acceptor saw mutual authentication asked for, and its AP-REP checked out.
     assert.deepEqual(answer.body, {

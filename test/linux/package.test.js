@@ -23,9 +23,12 @@ function javascriptLayerIn(project) {
 }
 const LINUX_LIBRARY = path.join('prebuilds', 'linux-x64', 'ProxyResolverLinux.node');
 const WIN_LIBRARY = path.join('prebuilds', 'win32-x64', 'ProxyResolverWin.node');
-// Nothing a user needs: tests, fuzzers, their fixtures and the scriptable platform with its controls.
-const TEST_ONLY =
-  /_test\.cc$|_test_support\.h$|_fuzzer\.cc$|rule_list_reference|^test\/|\/fake\/|fake_controls|fixtures/;
+// Nothing a user needs: tests, fuzzers, their fixtures and the scriptable platform with its
+// controls.
+const TEST_ONLY = new RegExp(
+  '_test\\.cc$|_test_support\\.h$|_fuzzer\\.cc$|rule_list_reference|' +
+    '^test\\/|\\/fake\\/|fake_controls|fixtures',
+);
 
 // The repository's files and folders a text names, and the files run by the npm scripts it names,
 // that are not among the packed files. A repository path starts with a top-level folder of the
@@ -78,7 +81,7 @@ describe('the packed tarball', () => {
     t.diagnostic(`${files.length} files, ${fs.statSync(tarball).size} bytes`);
   });
 
-  test('holds the MIT licence package.json names, and git ignores the tarball npm pack leaves', () => {
+  test('holds the MIT licence package.json names; git ignores the tarball npm pack leaves', () => {
     const license = run('tar', ['-xzOf', tarball, 'package/LICENSE']);
     assert.equal(license.status, 0, license.stderr);
     assert.match(license.stdout, /^MIT License\n/);
@@ -94,7 +97,7 @@ describe('the packed tarball', () => {
     );
   });
 
-  test('its README names no repository file it does not ship, outside its section on a clone', () => {
+  test('its README names no repository file it lacks, outside its section on a clone', () => {
     const files = run('tar', ['-tzf', tarball])
       .stdout.trim()
       .split('\n')
@@ -112,7 +115,7 @@ describe('the packed tarball', () => {
     assert.deepEqual(unshippedNamedIn(forUsers, files), []);
   });
 
-  test('its Linux library needs of the system only glibc and libcrypto, from the glibc README names', () => {
+  test('its Linux library needs only glibc and libcrypto, from the glibc README names', () => {
     const dir = path.join(work, 'unpacked');
     fs.mkdirSync(dir);
     assert.equal(run('tar', ['-xzf', tarball, '-C', dir]).status, 0);

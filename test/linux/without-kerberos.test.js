@@ -98,14 +98,17 @@ test('without libgssapi_krb5 the promise API names the library and the packages 
   skip: skipReason(),
 }, (t) => {
   const script = `
-    const { createPromiseApi } = require(${JSON.stringify(path.join(root, 'lib', 'create-promise-api.js'))});
+    const { createPromiseApi } =
+      require(${JSON.stringify(path.join(root, 'lib', 'create-promise-api.js'))});
     createPromiseApi(require(process.argv[1])).negotiateToken({ spn: 'HTTP/proxy.example' }).then(
       () => console.log('null'),
-      ({ message, status, statusName }) => console.log(JSON.stringify({ message, status, statusName })));`;
+      ({ message, status, statusName }) =>
+        console.log(JSON.stringify({ message, status, statusName })));`;
   const rejection = runWithoutKerberos(t, { KRB5CCNAME: 'MEMORY:' }, ['-e', script, library]);
   assert.deepEqual(rejection, {
     message:
-      'Error acquiring security credentials handle -2146893051: MIT Kerberos (libgssapi_krb5.so.2) is ' +
+      'Error acquiring security credentials handle -2146893051: ' +
+      'MIT Kerberos (libgssapi_krb5.so.2) is ' +
       "not installed; Debian's package libgssapi-krb5-2 or Red Hat's krb5-libs provides it",
     status: -2146893051,
     statusName: 'SEC_E_SECPKG_NOT_FOUND',
