@@ -6,7 +6,6 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
-// Upper-case HTTP_PROXY is left out on purpose: CGI hosts fill it from a request header.
 constexpr const char* kVariables[] = {
     "http_proxy",
     "https_proxy",
@@ -21,6 +20,10 @@ constexpr const char* kVariables[] = {
     "LC_MESSAGES",
     "LC_CTYPE",
     "LANG",
+    // KDE's ProxyType 4 may name these too (the proxy variables read HTTP_PROXY no further).
+    "HTTP_PROXY",
+    "socks_proxy",
+    "SOCKS_PROXY",
     // Which desktop's settings apply, and where KDE keeps them.
     "XDG_CURRENT_DESKTOP",
     "DESKTOP_SESSION",
