@@ -44,7 +44,7 @@ const MANUAL = [
   'socksProxy=socks://kp 1080',
 ];
 
-test('each ProxyType as proxyConfiguration, resolveProxy and LocalhostProxied read it', async (t) => {
+test('each ProxyType through proxyConfiguration, resolveProxy, LocalhostProxied', async (t) => {
   const SCRIPT = 'Proxy Config Script=http://127.0.0.1:9/proxy.pac';
   // [label, lines, configuration, answers of http://a/ and ws://a/, localhostProxied]
   const CASES = [
