@@ -1,16 +1,16 @@
 #include "platform/linux/exit_guard.h"
 #include "platform/linux/fd_events.h"
-#include "platform/linux/gssapi_sspi.h"
 #include "platform/linux/gsettings_proxy.h"
+#include "platform/linux/gssapi_sspi.h"
 #include "platform/linux/netlink_address_change.h"
 #include "platform/linux/trust_store_certificates.h"
 #include "platform/never_destroyed.h"
 #include "platform/platform.h"
 #include "platform/portable/base64_lines.h"
 #include "platform/portable/worker_pool.h"
+#include "platform/posix/desktop_winhttp.h"
 #include "platform/posix/environment_capture.h"
 #include "platform/posix/environment_registry.h"
-#include "platform/posix/desktop_winhttp.h"
 #include "platform/posix/getaddrinfo_name_lookup.h"
 #include "platform/posix/kioslaverc_file.h"
 #include "platform/posix/locale_environment.h"
@@ -30,9 +30,9 @@ struct LinuxBackends {
   linux_backend::NetlinkAddressChange address_change{events};
   StandardThreads threads;
   posix::EnvironmentCapture caller_context;
-  posix::DesktopWinHttp winhttp{posix::DesktopReaders{
-      [](const CallerContext&) { return linux_backend::ReadGnomeSettings(); },
-      posix::ReadKdeSettings}};
+  posix::DesktopWinHttp winhttp{
+      posix::DesktopReaders{[](const CallerContext&) { return linux_backend::ReadGnomeSettings(); },
+                            posix::ReadKdeSettings}};
   posix::EnvironmentRegistry registry{winhttp};
   posix::EnvironmentLanguage language;
   linux_backend::TrustStoreCertificates certificate_stores;
