@@ -37,8 +37,9 @@ function parseEntry(entry) {
 
 function parseIgnoreHosts(text) {
   const entries = [];
+  // GLib takes each entry as written: one with white space around it matches nothing.
   for (const raw of text.toLowerCase().split(',')) {
-    const entry = raw.trim() ? parseEntry(raw.trim()) : null;
+    const entry = raw ? parseEntry(raw) : null;
     if (entry) entries.push(entry);
   }
   return entries;

@@ -96,6 +96,12 @@ const IGNORE_HOSTS = [
   'bücher.example',
   'xn--caf-dma.example',
   'Upper.Example',
+  ' spaced.org',
+  'trail.org.',
+  '::ffff:10.0.0.1',
+  '172.16.0.0/33',
+  'zero.org:0',
+  '*',
 ];
 
 // Hosts on every side of each entry: names, subdomains, look-alikes, addresses in and out of the
@@ -140,6 +146,13 @@ const URLS = [
   'http://café.example/',
   'http://*.corp/',
   'http://user@example.com/',
+  'http://spaced.org/',
+  'http://trail.org/',
+  'http://trail.org./',
+  'http://[::ffff:10.0.0.1]/',
+  'http://10.0.0.1/',
+  'http://172.16.1.1/',
+  'http://zero.org:99/',
 ];
 
 test('manual mode and ignore-hosts answer as GLib itself does, URL by URL', {
