@@ -125,4 +125,13 @@ function writtenHost(url, matched) {
   return colon < 0 ? host : host.slice(0, colon);
 }
 
-module.exports = { matchTarget, parsedTarget, writtenHost };
+// The port the URL writes, even the scheme's default that the parser drops ("http://h:80/"); 0
+// when it writes none. GLib and KDE exempt a "host:port" entry only for a port written so.
+function writtenPort(url) {
+  const authority = AUTHORITY.exec(cleaned(url))[1];
+  const host = authority.slice(authority.lastIndexOf('@') + 1);
+  const port = /:(\d+)$/.exec(host.startsWith('[') ? host.slice(host.indexOf(']')) : host);
+  return port ? Number(port[1]) : 0;
+}
+
+module.exports = { matchTarget, parsedTarget, writtenHost, writtenPort };

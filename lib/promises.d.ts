@@ -42,8 +42,10 @@ export interface ProxyConfiguration {
   autoConfigUrl: string | null;
   /** The manual proxy as a rule list such as "http=p1:80;https=p2:443", or null. */
   proxy: string | null;
-  /** The bypass list: ProxyOverride on Windows, no_proxy on Linux; or null. */
+  /** The bypass list: ProxyOverride; on Linux no_proxy, ignore-hosts or NoProxyFor; or null. */
   bypass: string | null;
+  /** Where the settings were read. */
+  source: 'windows' | 'environment' | 'gnome' | 'kde' | 'none';
 }
 
 /** One way to reach a URL, as proxy scripts write it. */

@@ -2,12 +2,21 @@
 
 // resolveProxy's answer from the native one. The native library gives the entries as the
 // platform chose them and, when they came from the manual settings, the bypass list still to
-// apply, with the syntax it is written in: Internet Options' ProxyOverride on Windows, no_proxy
-// on Linux. A URL the list exempts goes direct.
+// apply, with the syntax it is written in: Internet Options' ProxyOverride on Windows; on Linux
+// no_proxy, GNOME's ignore-hosts or KDE's NoProxyFor (ProxyFor under ReversedException, where the
+// list names the hosts that use the proxy). A URL the list exempts goes direct.
 const { matchesBypassList } = require('./bypass-list');
 const { matchesNoProxy } = require('./no-proxy');
+const { matchesIgnoreHosts } = require('./ignore-hosts');
+const { matchesNoProxyFor } = require('./no-proxy-for');
 
-const MATCHERS = { ProxyOverride: matchesBypassList, no_proxy: matchesNoProxy };
+const MATCHERS = {
+  ProxyOverride: matchesBypassList,
+  no_proxy: matchesNoProxy,
+  'ignore-hosts': matchesIgnoreHosts,
+  NoProxyFor: matchesNoProxyFor,
+  ProxyFor: (list, url) => !matchesNoProxyFor(list, url),
+};
 
 function proxyEntries({ entries, bypass, bypassSyntax }, url) {
   if (bypass === null || !MATCHERS[bypassSyntax](bypass, url)) return entries;

@@ -27,12 +27,24 @@ struct WinHttpString {
   static WinHttpString Text(std::string text) { return {true, std::move(text)}; }
 };
 
-// WINHTTP_CURRENT_USER_IE_PROXY_CONFIG.
+// Where the settings were read: Windows' own, or on Linux the proxy variables, GNOME's settings,
+// KDE's kioslaverc, or none of them.
+enum class SettingsSource { kWindows, kEnvironment, kGnome, kKde, kNone };
+
+// How the configuration's bypass list is written: Internet Options' ProxyOverride, the no_proxy
+// variable, GNOME's ignore-hosts (entries joined by commas), KDE's NoProxyFor, or NoProxyFor
+// under ReversedException (the hosts that do use the proxy).
+enum class BypassSyntax { kProxyOverride, kNoProxy, kIgnoreHosts, kNoProxyFor, kProxyFor };
+
+// WINHTTP_CURRENT_USER_IE_PROXY_CONFIG, with where it came from and the syntax of its bypass
+// list.
 struct IeProxyConfig {
   bool auto_detect = false;
   WinHttpString auto_config_url;
   WinHttpString proxy;
   WinHttpString proxy_bypass;
+  SettingsSource source = SettingsSource::kWindows;
+  BypassSyntax bypass_syntax = BypassSyntax::kProxyOverride;
 };
 
 // WINHTTP_AUTOPROXY_OPTIONS; the reserved fields are always null and 0.
@@ -56,10 +68,6 @@ struct ProxyEntry {
     return kind == other.kind && server == other.server;
   }
 };
-
-// How the configuration's bypass list is written: Internet Options' ProxyOverride, or the
-// no_proxy variable.
-enum class BypassSyntax { kProxyOverride, kNoProxy };
 
 // A session from WinHttpOpen; destroying it closes the handle.
 class WinHttpSession {
@@ -98,9 +106,6 @@ class WinHttp {
   // is.
   virtual std::optional<std::vector<ProxyEntry>> ManualProxyForScheme(const CallerContext& caller,
                                                                       std::string_view scheme) = 0;
-
-  // How this platform writes the configuration's bypass list.
-  virtual BypassSyntax ProxyBypassSyntax() const = 0;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform

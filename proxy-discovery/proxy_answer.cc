@@ -91,7 +91,6 @@ std::vector<ProxyEntry> RuleListEntries(const std::string& rule_text, std::strin
 ProxyAnswer Resolve(const platform::CallerContext& caller, const std::string& url) {
   platform::WinHttp& winhttp = platform::System().winhttp;
   ProxyAnswer answer;
-  answer.bypass_syntax = winhttp.ProxyBypassSyntax();
 
   const std::optional<platform::IeProxyConfig> config =
       winhttp.GetIEProxyConfigForCurrentUser(caller);
@@ -111,6 +110,7 @@ ProxyAnswer Resolve(const platform::CallerContext& caller, const std::string& ur
                                 : std::vector<ProxyEntry>{};
   }
   answer.entries = Texts(*manual);
+  answer.bypass_syntax = config->bypass_syntax;
   // Empty rather than nothing: an empty ProxyOverride still exempts loopback addresses.
   answer.bypass = config->proxy_bypass.utf8.value_or("");
   return answer;

@@ -13,7 +13,7 @@ std::optional<ProxyConfiguration> ReadProxyConfiguration(
       return std::nullopt;
     }
     return ProxyConfiguration{config->auto_detect, config->auto_config_url.utf8, config->proxy.utf8,
-                              config->proxy_bypass.utf8};
+                              config->proxy_bypass.utf8, config->source};
   } catch (...) {
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/caller_context.h"
+#include "platform/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
 
@@ -14,6 +15,7 @@ struct ProxyConfiguration {
   std::optional<std::string> auto_config_url;
   std::optional<std::string> proxy;
   std::optional<std::string> bypass;
+  platform::SettingsSource source = platform::SettingsSource::kWindows;
 };
 
 // The configuration the platform reports for the caller, or nothing when it cannot be read (or

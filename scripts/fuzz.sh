@@ -6,8 +6,12 @@ seconds=${1:-20}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROXY_RESOLVER_FUZZ=ON -DPROXY_RESOLVER_WERROR=ON >/dev/null
-cmake --build build-fuzz --target rule_lists_fuzzer -j "$(nproc 2>/dev/null || echo 2)"
+fuzzers=(rule-lists/rule_lists_fuzzer platform/posix/kioslaverc_fuzzer)
+cmake --build build-fuzz --target "${fuzzers[@]##*/}" -j "$(nproc 2>/dev/null || echo 2)"
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-build-fuzz/rule-lists/rule_lists_fuzzer -max_total_time="$seconds" -print_final_stats=1 "$corpus"
+for fuzzer in "${fuzzers[@]}"; do
+  mkdir -p "$corpus/${fuzzer##*/}"
+  "build-fuzz/$fuzzer" -max_total_time="$seconds" -print_final_stats=1 "$corpus/${fuzzer##*/}"
+done

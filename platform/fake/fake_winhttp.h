@@ -77,7 +77,6 @@ class FakeWinHttp final : public WinHttp {
                                                               std::string_view) override {
     return std::nullopt;
   }
-  BypassSyntax ProxyBypassSyntax() const override { return BypassSyntax::kProxyOverride; }
 
   // Replaces the script; it holds until the next one or a reset.
   void SetScript(WinHttpScript script);

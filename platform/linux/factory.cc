@@ -1,5 +1,6 @@
 #include "platform/linux/exit_guard.h"
 #include "platform/linux/fd_events.h"
+#include "platform/linux/gsettings_proxy.h"
 #include "platform/linux/gssapi_sspi.h"
 #include "platform/linux/netlink_address_change.h"
 #include "platform/linux/trust_store_certificates.h"
@@ -7,10 +8,11 @@
 #include "platform/platform.h"
 #include "platform/portable/base64_lines.h"
 #include "platform/portable/worker_pool.h"
+#include "platform/posix/desktop_winhttp.h"
 #include "platform/posix/environment_capture.h"
 #include "platform/posix/environment_registry.h"
-#include "platform/posix/environment_winhttp.h"
 #include "platform/posix/getaddrinfo_name_lookup.h"
+#include "platform/posix/kioslaverc_file.h"
 #include "platform/posix/locale_environment.h"
 #include "platform/posix/quiet_registry_watch.h"
 #include "platform/posix/stream_diagnostics.h"
@@ -28,8 +30,10 @@ struct LinuxBackends {
   linux_backend::NetlinkAddressChange address_change{events};
   StandardThreads threads;
   posix::EnvironmentCapture caller_context;
-  posix::EnvironmentWinHttp winhttp;
-  posix::EnvironmentRegistry registry;
+  posix::DesktopWinHttp winhttp{
+      posix::DesktopReaders{[](const CallerContext&) { return linux_backend::ReadGnomeSettings(); },
+                            posix::ReadKdeSettings}};
+  posix::EnvironmentRegistry registry{winhttp};
   posix::EnvironmentLanguage language;
   linux_backend::TrustStoreCertificates certificate_stores;
   linux_backend::GssapiSspi sspi;

@@ -6,11 +6,30 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
-// Upper-case HTTP_PROXY is left out on purpose: CGI hosts fill it from a request header.
 constexpr const char* kVariables[] = {
-    "http_proxy",  "https_proxy", "HTTPS_PROXY", "ftp_proxy", "FTP_PROXY",
-    "all_proxy",   "ALL_PROXY",   "no_proxy",    "NO_PROXY",  "LC_ALL",
-    "LC_MESSAGES", "LC_CTYPE",    "LANG",
+    "http_proxy",
+    "https_proxy",
+    "HTTPS_PROXY",
+    "ftp_proxy",
+    "FTP_PROXY",
+    "all_proxy",
+    "ALL_PROXY",
+    "no_proxy",
+    "NO_PROXY",
+    "LC_ALL",
+    "LC_MESSAGES",
+    "LC_CTYPE",
+    "LANG",
+    // KDE's ProxyType 4 may name these too (the proxy variables read HTTP_PROXY no further).
+    "HTTP_PROXY",
+    "socks_proxy",
+    "SOCKS_PROXY",
+    // Which desktop's settings apply, and where KDE keeps them.
+    "XDG_CURRENT_DESKTOP",
+    "DESKTOP_SESSION",
+    "KDE_FULL_SESSION",
+    "XDG_CONFIG_HOME",
+    "HOME",
 };
 
 }  // namespace

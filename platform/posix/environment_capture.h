@@ -4,8 +4,8 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
-// Copies the proxy and locale variables the environment services read. Runs on the JavaScript
-// thread, the only thread that may call getenv while process.env can change.
+// Copies the proxy, desktop and locale variables the environment services read. Runs on the
+// JavaScript thread, the only thread that may call getenv while process.env can change.
 class EnvironmentCapture final : public CallerContextSource {
  public:
   CallerContext Capture() override;

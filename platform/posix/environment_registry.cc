@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/posix/proxy_environment.h"
+#include "platform/posix/settings_source.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
@@ -44,8 +44,8 @@ OpenedKey EnvironmentRegistry::OpenCurrentUserKey(const CallerContext& caller,
     return {kRegistryFileNotFound, nullptr};
   }
   std::map<std::string, std::string> values;
-  const IeProxyConfig config = ProxyConfigFromEnvironment(caller);
-  if (config.proxy_bypass.utf8 && BypassesLoopback(*config.proxy_bypass.utf8)) {
+  const std::optional<IeProxyConfig> config = settings_.GetIEProxyConfigForCurrentUser(caller);
+  if (config && ExemptsLoopback(*config)) {
     values.emplace("ProxyOverride", std::string("<local>", sizeof("<local>")));
   }
   return {kRegistrySuccess, std::make_unique<ValuesKey>(std::move(values))};

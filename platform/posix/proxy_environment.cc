@@ -165,6 +165,8 @@ IeProxyConfig ProxyConfigFromEnvironment(const CallerContext& caller) {
   }
 
   IeProxyConfig config;
+  config.source = SettingsSource::kEnvironment;
+  config.bypass_syntax = BypassSyntax::kNoProxy;
   if (!rules.empty()) {
     config.proxy = WinHttpString::Text(std::move(rules));
   }

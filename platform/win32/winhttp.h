@@ -19,7 +19,6 @@ class SystemWinHttp final : public WinHttp {
                                                               std::string_view) override {
     return std::nullopt;
   }
-  BypassSyntax ProxyBypassSyntax() const override { return BypassSyntax::kProxyOverride; }
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::win32

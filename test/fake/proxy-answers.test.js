@@ -79,7 +79,7 @@ test('resolveProxy: discovery, fallbacks; the bypass list for manual settings on
   }
 });
 
-test('proxyConfiguration: 4 fields as read, null if unconverted; unreadable rejects', async () => {
+test('proxyConfiguration: fields as read, null if unconverted; unreadable rejects', async () => {
   fake.setWinHttpScript({
     config: { autoDetect: true, autoConfigUrl: PAC, proxy: 'прокси.example:8080', proxyBypass: {} },
   });
@@ -88,6 +88,7 @@ test('proxyConfiguration: 4 fields as read, null if unconverted; unreadable reje
     autoConfigUrl: PAC,
     proxy: 'прокси.example:8080',
     bypass: null,
+    source: 'windows',
   });
   fake.setWinHttpScript({ config: null });
   await assert.rejects(api.proxyConfiguration(), {
@@ -95,4 +96,27 @@ test('proxyConfiguration: 4 fields as read, null if unconverted; unreadable reje
     message: 'The proxy configuration could not be read',
     code: 'ERR_PROXY_RESOLVER_PLATFORM',
   });
+});
+
+test('each source of the settings and the bypass syntax resolveProxy applies', async (t) => {
+  const proxy = 'http=m:80';
+  // [source, bypassSyntax, bypass list, URL, answer]
+  const CASES = [
+    ['windows', 'ProxyOverride', '<local>', 'http://intranet/', ['DIRECT']],
+    ['environment', 'no_proxy', '.corp', 'http://a.corp/', ['DIRECT']],
+    ['environment', 'no_proxy', '.corp', 'http://localhost/', ['PROXY m:80']],
+    ['gnome', 'ignore-hosts', '*.corp,10.0.0.0/8', 'http://10.2.3.4/', ['DIRECT']],
+    ['gnome', 'ignore-hosts', '*.corp', 'http://intranet/', ['PROXY m:80']],
+    ['kde', 'NoProxyFor', '<local>', 'http://intranet/', ['DIRECT']],
+    ['kde', 'ProxyFor', '.corp', 'http://a.corp/', ['PROXY m:80']],
+    ['kde', 'ProxyFor', '.corp', 'http://example.com/', ['DIRECT']],
+    ['none', 'no_proxy', 'localhost', 'http://a/', ['PROXY m:80']],
+  ];
+  for (const [source, bypassSyntax, proxyBypass, url, expected] of CASES) {
+    await t.test(`${source} ${bypassSyntax} ${url}`, async () => {
+      fake.setWinHttpScript({ config: { proxy, proxyBypass, source, bypassSyntax } });
+      assert.equal((await api.proxyConfiguration()).source, source);
+      assert.deepEqual(await api.resolveProxy(url), expected);
+    });
+  }
 });

@@ -189,6 +189,9 @@ test('no_proxy applies to every kind of manual proxy, in either case', async (t)
 });
 
 test('proxyConfiguration is the environment in the shape of the user settings', async () => {
+  // No desktop named: the environment or nothing.
+  const desktop = process.env.XDG_CURRENT_DESKTOP;
+  delete process.env.XDG_CURRENT_DESKTOP;
   await withVariables(
     {
       https_proxy: 'http://proxy.corp:3128',
@@ -201,6 +204,7 @@ test('proxyConfiguration is the environment in the shape of the user settings', 
         autoConfigUrl: null,
         proxy: 'https=proxy.corp:3128;socks=s:1080',
         bypass: 'localhost,.corp',
+        source: 'environment',
       });
     },
   );
@@ -210,8 +214,10 @@ test('proxyConfiguration is the environment in the shape of the user settings', 
       autoConfigUrl: null,
       proxy: null,
       bypass: null,
+      source: 'none',
     });
   });
+  if (desktop !== undefined) process.env.XDG_CURRENT_DESKTOP = desktop;
 });
 
 // A local server that notes whether anyone connected, then hangs up.

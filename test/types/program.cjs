@@ -46,10 +46,14 @@ async function main() {
   expect(promises.matchesNoProxy('localhost,.corp', 'https://intranet.corp/'), 'matchesNoProxy');
   expect(!promises.matchesBypassList('<-loopback>', 'http://localhost/'), 'matchesBypassList');
 
+  /** @type {promises.ProxyConfiguration['source'][]} */
+  const SOURCES = ['windows', 'environment', 'gnome', 'kde', 'none'];
   /** @type {promises.ProxyConfiguration} */
   const configuration = await promises.proxyConfiguration();
   expect(
-    typeof configuration.autoDetect === 'boolean' && configuration.autoConfigUrl !== undefined,
+    typeof configuration.autoDetect === 'boolean' &&
+      configuration.autoConfigUrl !== undefined &&
+      SOURCES.includes(configuration.source),
     'proxyConfiguration',
   );
   /** @type {promises.ProxyEntry[]} */

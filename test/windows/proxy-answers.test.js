@@ -47,6 +47,7 @@ describe('every entry of the proxy answer', { skip: windowsOnly }, () => {
       autoConfigUrl: null,
       proxy: 'http=p1:80;https=p2:443;socks=s:1080',
       bypass: '<local>;*.corp',
+      source: 'windows',
     });
     // [URL, answer]
     const CASES = [

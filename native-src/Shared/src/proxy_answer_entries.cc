@@ -21,7 +21,39 @@ Napi::Value StringOrNull(Napi::Env env, const std::optional<std::string>& text) 
   return text ? Napi::Value(Napi::String::New(env, *text)) : env.Null();
 }
 
-// { autoDetect, autoConfigUrl, proxy, bypass }, or a rejection when nothing could be read.
+const char* SourceName(platform::SettingsSource source) {
+  switch (source) {
+    case platform::SettingsSource::kEnvironment:
+      return "environment";
+    case platform::SettingsSource::kGnome:
+      return "gnome";
+    case platform::SettingsSource::kKde:
+      return "kde";
+    case platform::SettingsSource::kNone:
+      return "none";
+    case platform::SettingsSource::kWindows:
+      break;
+  }
+  return "windows";
+}
+
+const char* SyntaxName(platform::BypassSyntax syntax) {
+  switch (syntax) {
+    case platform::BypassSyntax::kNoProxy:
+      return "no_proxy";
+    case platform::BypassSyntax::kIgnoreHosts:
+      return "ignore-hosts";
+    case platform::BypassSyntax::kNoProxyFor:
+      return "NoProxyFor";
+    case platform::BypassSyntax::kProxyFor:
+      return "ProxyFor";
+    case platform::BypassSyntax::kProxyOverride:
+      break;
+  }
+  return "ProxyOverride";
+}
+
+// { autoDetect, autoConfigUrl, proxy, bypass, source }, or a rejection when nothing could be read.
 void Settle(Napi::Env env, Napi::Promise::Deferred& deferred,
             const std::optional<ProxyConfiguration>& configuration) {
   if (!configuration) {
@@ -33,10 +65,11 @@ void Settle(Napi::Env env, Napi::Promise::Deferred& deferred,
   result.Set("autoConfigUrl", StringOrNull(env, configuration->auto_config_url));
   result.Set("proxy", StringOrNull(env, configuration->proxy));
   result.Set("bypass", StringOrNull(env, configuration->bypass));
+  result.Set("source", Napi::String::New(env, SourceName(configuration->source)));
   deferred.Resolve(result);
 }
 
-// { entries, bypass, bypassSyntax }: bypassSyntax is "ProxyOverride" or "no_proxy".
+// { entries, bypass, bypassSyntax }: bypassSyntax names the list's syntax (SyntaxName).
 void Settle(Napi::Env env, Napi::Promise::Deferred& deferred, const ProxyAnswer& answer) {
   Napi::Array entries = Napi::Array::New(env, answer.entries.size());
   for (uint32_t i = 0; i < answer.entries.size(); ++i) {
@@ -45,10 +78,7 @@ void Settle(Napi::Env env, Napi::Promise::Deferred& deferred, const ProxyAnswer&
   Napi::Object result = Napi::Object::New(env);
   result.Set("entries", entries);
   result.Set("bypass", StringOrNull(env, answer.bypass));
-  result.Set("bypassSyntax",
-             Napi::String::New(env, answer.bypass_syntax == platform::BypassSyntax::kNoProxy
-                                        ? "no_proxy"
-                                        : "ProxyOverride"));
+  result.Set("bypassSyntax", Napi::String::New(env, SyntaxName(answer.bypass_syntax)));
   deferred.Resolve(result);
 }
 

@@ -25,6 +25,24 @@ WinHttpString ToWinHttpString(const Napi::Value& value) {
   return {true, std::nullopt};
 }
 
+platform::SettingsSource ToSource(const Napi::Value& value) {
+  const std::string name = value.IsString() ? value.As<Napi::String>().Utf8Value() : "";
+  if (name == "environment") return platform::SettingsSource::kEnvironment;
+  if (name == "gnome") return platform::SettingsSource::kGnome;
+  if (name == "kde") return platform::SettingsSource::kKde;
+  if (name == "none") return platform::SettingsSource::kNone;
+  return platform::SettingsSource::kWindows;
+}
+
+platform::BypassSyntax ToBypassSyntax(const Napi::Value& value) {
+  const std::string name = value.IsString() ? value.As<Napi::String>().Utf8Value() : "";
+  if (name == "no_proxy") return platform::BypassSyntax::kNoProxy;
+  if (name == "ignore-hosts") return platform::BypassSyntax::kIgnoreHosts;
+  if (name == "NoProxyFor") return platform::BypassSyntax::kNoProxyFor;
+  if (name == "ProxyFor") return platform::BypassSyntax::kProxyFor;
+  return platform::BypassSyntax::kProxyOverride;
+}
+
 platform::fake::WinHttpCall ToWinHttpCall(const Napi::Value& value) {
   const std::string name = value.IsString() ? value.As<Napi::String>().Utf8Value() : "";
   if (name == "config") return platform::fake::WinHttpCall::kGetIEProxyConfig;
@@ -49,10 +67,12 @@ platform::ProxyEntry ToProxyEntry(const std::string& text) {
 }
 
 // setWinHttpScript({config, openFails, discovery, structured, outOfMemoryIn}): config null
-// fails the read, absent reads an empty configuration; discovery absent fails the call, null
-// sends direct, a string is the proxy list; structured absent fails the structured call, an
-// array of entry texts ("PROXY p1:80", "DIRECT") is its answer; outOfMemoryIn is "config",
-// "open", "discovery" or "structured".
+// fails the read, absent reads an empty configuration; its source ("environment", "gnome",
+// "kde", "none"; else "windows") and bypassSyntax ("no_proxy", "ignore-hosts", "NoProxyFor",
+// "ProxyFor"; else "ProxyOverride") say where it was read and how its bypass list is written;
+// discovery absent fails the call, null sends direct, a string is the proxy list; structured absent
+// fails the structured call, an array of entry texts ("PROXY p1:80", "DIRECT") is its answer;
+// outOfMemoryIn is "config", "open", "discovery" or "structured".
 Napi::Value SetWinHttpScript(const Napi::CallbackInfo& info) {
   const Napi::Object options = info[0].As<Napi::Object>();
   platform::fake::WinHttpScript script;
@@ -65,6 +85,8 @@ Napi::Value SetWinHttpScript(const Napi::CallbackInfo& info) {
     script.config->auto_config_url = ToWinHttpString(fields.Get("autoConfigUrl"));
     script.config->proxy = ToWinHttpString(fields.Get("proxy"));
     script.config->proxy_bypass = ToWinHttpString(fields.Get("proxyBypass"));
+    script.config->source = ToSource(fields.Get("source"));
+    script.config->bypass_syntax = ToBypassSyntax(fields.Get("bypassSyntax"));
   }
   script.open_fails = options.Get("openFails").ToBoolean().Value();
   if (options.Has("discovery")) {

@@ -1,0 +1,50 @@
+#include "platform/posix/kioslaverc_file.h"
+
+#include <fstream>
+#include <string>
+
+#include "platform/posix/kioslaverc.h"
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
+
+namespace {
+
+constexpr std::streamsize kMaximumSize = 1 << 20;
+
+std::optional<std::string> ConfigFolder(const CallerContext& caller) {
+  const auto config_home = caller.environment.find("XDG_CONFIG_HOME");
+  if (config_home != caller.environment.end() && config_home->second.front() == '/') {
+    return config_home->second;
+  }
+  const auto home = caller.environment.find("HOME");
+  if (home == caller.environment.end()) {
+    return std::nullopt;
+  }
+  return home->second + "/.config";
+}
+
+}  // namespace
+
+std::optional<IeProxyConfig> ReadKdeSettings(const CallerContext& caller) {
+  const std::optional<std::string> folder = ConfigFolder(caller);
+  if (!folder) {
+    return std::nullopt;
+  }
+  std::ifstream file(*folder + "/kioslaverc", std::ios::binary);
+  if (!file) {
+    return std::nullopt;
+  }
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < 0 || size > kMaximumSize) {
+    return std::nullopt;
+  }
+  file.seekg(0);
+  std::string text(static_cast<size_t>(size), '\0');
+  if (!file.read(text.data(), size)) {
+    return std::nullopt;
+  }
+  return KdeProxyConfig(ParseKioslaverc(text), caller);
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
