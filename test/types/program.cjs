@@ -124,7 +124,7 @@ async function main() {
 
   const agent = createAgent({
     timeouts: { connect: 5000 },
-    credentials: (proxy) => (proxy.kind === 'PROXY' ? { username: 'u', password: 'p' } : null),
+    credentials: (tried) => (tried.kind === 'PROXY' ? { username: 'u', password: 'p' } : null),
   });
   expect(agent instanceof http.Agent, 'createAgent');
   agent.destroy();
