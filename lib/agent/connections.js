@@ -36,9 +36,10 @@ function connectTcp(host, port, ms, signal) {
 }
 
 // TLS over `socket` (or to host:port when there is none) to `host`, whose name or IP literal
-// the certificate must carry: the server name is sent for names only.
+// the certificate must carry unless the request names another server (as https.request takes
+// `servername`): a name is sent as the server name, an IP literal never.
 function connectTls(socket, host, port, tlsOptions, ms, signal) {
-  const servername = net.isIP(host) === 0 ? (tlsOptions.servername ?? host) : undefined;
+  const servername = tlsOptions.servername ?? (net.isIP(host) === 0 ? host : undefined);
   const secure = tls.connect({ ...tlsOptions, socket, host, port, servername });
   return stage(secure, `TLS with ${hostPort(host, port)}`, ms, signal, (done) =>
     secure.once('secureConnect', () => done(secure)),

@@ -1,13 +1,21 @@
 'use strict';
 
-// What a request asks of the agent while it waits for its socket: its end (destroy(), its
-// signal, which http.request turns into destroy()) stops the work for it, and its `timeout`
-// counts from the start, as it would on a socket still connecting.
+// What a request asks of the agent while it waits for its socket. Its end (destroy(), which its
+// signal calls too) stops the work for it at once: before it has a socket, a request emits
+// nothing when destroyed, so its destroy is watched until then. Its `timeout` counts from the
+// start, as it would on a socket still connecting.
 function requestSignal(req) {
   const controller = new AbortController();
-  const onClose = () => controller.abort(req.errored ?? undefined);
-  req.once('close', onClose);
-  req.once('socket', () => req.removeListener('close', onClose));
+  const destroy = req.destroy;
+  req.destroy = function destroyAndStop(error) {
+    // As Node words a request ended without an error of its own.
+    const reason = error ?? Object.assign(new Error('socket hang up'), { code: 'ECONNRESET' });
+    controller.abort(reason);
+    return destroy.call(this, error);
+  };
+  req.once('socket', () => {
+    req.destroy = destroy;
+  });
   return controller.signal;
 }
 

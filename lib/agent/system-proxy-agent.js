@@ -116,9 +116,11 @@ class SystemProxyAgent extends http.Agent {
   }
 
   createConnection(options, callback) {
-    this.#connect(options[ROUTE], options).then(
+    const route = options[ROUTE];
+    this.#connect(route, options).then(
       (socket) => callback(null, socket),
-      (error) => callback(error),
+      // A request its caller ended fails with the caller's reason, as it would on Node's agent.
+      (error) => callback(route.signal.aborted ? route.signal.reason : error),
     );
   }
 

@@ -83,7 +83,7 @@ test('import: named exports of both entries are the CommonJS bindings', () => {
   });
 });
 
-test('require: the nine, the promise API, the agent, and the library files the exports map keeps', () => {
+test('require: every entry, and the library files the exports map keeps', () => {
   const seen = cjs(`
     const path = require('path');
     // The map's verdict alone: a file not built yet is not found, a path outside it not exported.
