@@ -65,9 +65,9 @@ function agentFor(t, options = FAST) {
 
 test('each kind of dead proxy passes an https request on to the next entry', async (t) => {
   for (const kind of ['refused', 'closing', 'silent']) {
-    await t.test(kind, async (t) => {
+    await t.test(kind, async (sub) => {
       answerEntries(deadEntry(kind), proxyEntry);
-      const agent = agentFor(t);
+      const agent = agentFor(sub);
       const before = dead[kind].connections?.();
       const answer = await send(origins.httpsUrl, { agent, ca: origins.ca });
       assert.equal(answer.body, 'secure origin: GET /secure');
@@ -76,7 +76,7 @@ test('each kind of dead proxy passes an https request on to the next entry', asy
   }
 });
 
-test('http targets: absolute form through the proxy, origin form after a fall to DIRECT', async (t) => {
+test('http targets: absolute form through a proxy, origin form after a fall to DIRECT', async (t) => {
   const agent = agentFor(t);
   answerEntries(deadEntry('refused'), proxyEntry);
   const proxied = await send(origins.httpUrl, { agent });
@@ -145,7 +145,7 @@ test('every entry failing: one coded error listing each attempt and its cause', 
   assert.match(error.message, /ECONNREFUSED.*ECONNRESET.*STAGE_TIMEOUT/);
 });
 
-test("a proxy's answer to CONNECT is the outcome: coded, with its status and headers", async (t) => {
+test("a proxy's answer to CONNECT is the outcome: coded, with status and headers", async (t) => {
   const refusing = await startScriptedProxy(() => ({
     status: 403,
     headers: { 'X-Proxy': 'no' },
@@ -173,10 +173,10 @@ test('Basic to a proxy: asked once, one try, never shown', async (t) => {
   });
   t.after(() => guarded.close());
   const entry = `PROXY 127.0.0.1:${guarded.port}`;
-  await t.test('the right password carries http and https', async (t) => {
+  await t.test('the right password carries http and https', async (sub) => {
     answerEntries(entry);
     const asked = [];
-    const agent = agentFor(t, {
+    const agent = agentFor(sub, {
       ...FAST,
       credentials: (tried) => {
         asked.push(tried);
@@ -194,9 +194,9 @@ test('Basic to a proxy: asked once, one try, never shown', async (t) => {
       },
     ]);
   });
-  await t.test('a wrong one: the 407 is the answer, after one try', async (t) => {
+  await t.test('a wrong one: the 407 is the answer, after one try', async (sub) => {
     answerEntries(entry);
-    const agent = agentFor(t, {
+    const agent = agentFor(sub, {
       ...FAST,
       credentials: () => ({ username: 'alice', password: 'x' }),
     });
@@ -211,7 +211,7 @@ test('Basic to a proxy: asked once, one try, never shown', async (t) => {
   });
 });
 
-test("through the tunnel the target's certificate is checked against the target's name", async (t) => {
+test("through a tunnel the target's certificate must name the target", async (t) => {
   const other = certificateFor(['DNS:other.test']);
   const { createServer } = require('node:https');
   const server = createServer(other, (request, response) => response.end('wrong origin'));
