@@ -76,7 +76,7 @@ test('each kind of dead proxy passes an https request on to the next entry', asy
   }
 });
 
-test('http targets: absolute form through a proxy, origin form after a fall to DIRECT', async (t) => {
+test('http targets: absolute form through a proxy, origin form when DIRECT carries', async (t) => {
   const agent = agentFor(t);
   answerEntries(deadEntry('refused'), proxyEntry);
   const proxied = await send(origins.httpUrl, { agent });
