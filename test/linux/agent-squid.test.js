@@ -105,7 +105,7 @@ describe('the agent through squid on 127.0.0.1, curl as the reference client', {
     assert.equal(lines.filter((line) => line.includes(' CONNECT 127.0.0.1')).length, 1);
   });
 
-  it('Basic through the NCSA helper: the right password, and a wrong one answered 407', async () => {
+  it('Basic through the NCSA helper: the right password; a wrong one answered 407', async () => {
     useProxy(basic.url);
     const asked = [];
     const right = agentWith({
