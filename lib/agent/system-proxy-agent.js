@@ -93,14 +93,15 @@ class SystemProxyAgent extends http.Agent {
     watchStageTimeout(req, options.timeout);
     this.#route(target)
       .then(async ({ candidates, skipped }) => {
-        if (signal.aborted) return;
+        if (signal.aborted) throw signal.reason;
         if (candidates.length === 0) throw noRoute(target, skipped);
         const [first] = candidates;
         if (!target.secure) await this.#shape(req, target, first);
         const route = { target, candidates, skipped, first, signal, req };
         super.addRequest(req, { ...options, [ROUTE]: route });
       })
-      .catch((error) => req.destroy(error));
+      // As Node's agent fails a request: a request without a socket emits nothing else.
+      .catch((error) => req.onSocket(null, signal.aborted ? signal.reason : error));
   }
 
   getName(options) {

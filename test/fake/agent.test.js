@@ -110,7 +110,7 @@ test('a dead first proxy: 50 requests together try it once, later ones skip it',
 });
 
 test('a bad proxy is tried again after badProxyRetryMs, and when every entry is bad', async (t) => {
-  const agent = agentFor(t, { ...FAST, badProxyRetryMs: 300 });
+  const agent = agentFor(t, { ...FAST, badProxyRetryMs: 1500 });
   answerEntries(deadEntry('closing'), proxyEntry);
   const before = dead.closing.connections();
   await send(`${origins.httpsUrl}?first`, { agent, ca: origins.ca });
@@ -122,7 +122,7 @@ test('a bad proxy is tried again after badProxyRetryMs, and when every entry is 
     code: 'ERR_PROXY_RESOLVER_NO_ROUTE',
   });
   assert.equal(dead.closing.connections(), before + 2);
-  await new Promise((resolve) => setTimeout(resolve, 350));
+  await new Promise((resolve) => setTimeout(resolve, 1600));
   answerEntries(deadEntry('closing'), proxyEntry);
   await send(`${origins.httpsUrl}?later`, { agent, ca: origins.ca });
   assert.equal(dead.closing.connections(), before + 3);
@@ -143,6 +143,15 @@ test('every entry failing: one coded error listing each attempt and its cause', 
     ],
   );
   assert.match(error.message, /ECONNREFUSED.*ECONNRESET.*STAGE_TIMEOUT/);
+  // Nothing it can connect through fails before the request has a socket.
+  answerEntries('SOCKS5 s:1080');
+  await assert.rejects(send(`${origins.httpsUrl}?socks`, { agent, ca: origins.ca }), {
+    code: 'ERR_PROXY_RESOLVER_NO_ROUTE',
+    message:
+      'No route reached https://127.0.0.1:' +
+      origins.httpsUrl.split(':')[2].split('/')[0] +
+      ': SOCKS5 s:1080 (ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY)',
+  });
 });
 
 test("a proxy's answer to CONNECT is the outcome: coded, with status and headers", async (t) => {
