@@ -264,3 +264,27 @@ test('keep-alive: one connection to the proxy for several requests of each kind'
   for (let n = 0; n < 3; n += 1) await send(`${origins.httpsUrl}?${n}`, { agent, ca: origins.ca });
   assert.equal(proxy.connections(), before + 2);
 });
+
+test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark and carrier; no credential', async () => {
+  const { execFile } = require('node:child_process');
+  const path = require('node:path');
+  const password = 'debug-secret';
+  const { stdout, stderr } = await new Promise((resolve, reject) => {
+    execFile(
+      process.execPath,
+      [path.join(__dirname, '..', 'fixtures', 'agent-debug.js'), password],
+      { env: { ...process.env, NODE_DEBUG: 'proxy-resolver' }, timeout: 20_000 },
+      (error, out, err) => (error ? reject(error) : resolve({ stdout: out, stderr: err })),
+    );
+  });
+  assert.deepEqual(JSON.parse(stdout), { statusCode: 200 });
+  const lines = stderr.split('\n').filter((line) => line.startsWith('PROXY-RESOLVER'));
+  for (const word of ['route', 'fallback', 'bad proxies', 'carried']) {
+    assert.ok(
+      lines.some((line) => line.includes(`: ${word} `)),
+      `no ${word} line in ${stderr}`,
+    );
+  }
+  const basic = Buffer.from(`alice:${password}`).toString('base64');
+  assert.ok(!stderr.includes(password) && !stderr.includes(basic), stderr);
+});
