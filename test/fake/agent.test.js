@@ -265,7 +265,7 @@ test('keep-alive: one connection to the proxy for several requests of each kind'
   assert.equal(proxy.connections(), before + 2);
 });
 
-test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark and carrier; no credential', async () => {
+test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credential', async () => {
   const { execFile } = require('node:child_process');
   const path = require('node:path');
   const password = 'debug-secret';
