@@ -288,3 +288,19 @@ test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credenti
   const basic = Buffer.from(`alice:${password}`).toString('base64');
   assert.ok(!stderr.includes(password) && !stderr.includes(basic), stderr);
 });
+
+test('an agent with idle sockets and its settings watcher lets the process end', async () => {
+  const { execFile } = require('node:child_process');
+  const path = require('node:path');
+  const fixture = path.join(__dirname, '..', 'fixtures', 'agent-exits.js');
+  const args = [fixture, String(proxy.port), origins.httpUrl, origins.httpsUrl, origins.ca];
+  const before = proxy.connections();
+  const { stdout } = await new Promise((resolve, reject) => {
+    execFile(process.execPath, args, { timeout: 10_000 }, (error, out, err) =>
+      error ? reject(new Error(`${error.message}: ${err}`)) : resolve({ stdout: out }),
+    );
+  });
+  assert.deepEqual(JSON.parse(stdout), [200, 200]);
+  // Both sockets were kept idle, not closed, when the process ended.
+  assert.equal(proxy.connections(), before + 2);
+});
