@@ -99,6 +99,25 @@ const TABLE = {
       'Reinstall the package, or build the library from source with ' +
       '`node node_modules/proxy-resolver/scripts/build-from-source.js`.',
   ],
+  // The system proxy agent's. No message names a proxy's credentials: entries are shown by their
+  // labels ("PROXY host:port"), which hold none.
+  ERR_PROXY_RESOLVER_NO_ROUTE: [
+    Error,
+    (target, attempts) =>
+      `No route reached ${target}: ` +
+      attempts.map(({ entry, error }) => `${entry} (${error.code ?? error.message})`).join('; '),
+  ],
+  ERR_PROXY_RESOLVER_STAGE_TIMEOUT: [Error, (what, ms) => `No end to ${what} within ${ms} ms`],
+  ERR_PROXY_RESOLVER_TUNNEL_REFUSED: [
+    Error,
+    ({ statusCode, statusMessage }) =>
+      `The proxy answered CONNECT with ${statusCode}${statusMessage ? ` ${statusMessage}` : ''}`,
+  ],
+  ERR_PROXY_RESOLVER_ANSWER_UNREADABLE: [Error, 'The proxy answered CONNECT with no HTTP answer'],
+  ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY: [
+    Error,
+    (label) => `The agent does not connect through ${label} entries yet`,
+  ],
   // The command-line tool's mistakes of use, which it reports with its usage and status 2.
   ERR_PROXY_RESOLVER_USAGE: [Error, (message) => message],
 };

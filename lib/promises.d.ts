@@ -68,6 +68,10 @@ export interface WatchOptions {
 export interface ProxySettingsWatcher {
   /** Stops this watcher; calling it again does nothing. */
   close(): void;
+  /** Lets the process end while this watcher is open, as a timer's unref() does. */
+  unref(): this;
+  /** Keeps the process alive while this watcher is open again (the start's state). */
+  ref(): this;
 }
 
 export interface NegotiateStep {

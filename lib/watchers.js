@@ -29,6 +29,24 @@ class WatcherGroup {
     this.functions = functions;
     this.open = new Map(); // watcher → its callbacks
     this.subscription = null;
+    // The open watchers that hold the loop; the subscription holds it while there is one.
+    this.referenced = new Set();
+    this.holding = true;
+  }
+
+  // The subscription holds the event loop while some open watcher wants it to, as a timer does.
+  setReferenced(watcher, referenced) {
+    if (!this.open.has(watcher)) return;
+    if (referenced) this.referenced.add(watcher);
+    else this.referenced.delete(watcher);
+    this.updateHold();
+  }
+
+  updateHold() {
+    const hold = this.referenced.size > 0;
+    if (this.subscription === null || hold === this.holding) return;
+    this.holding = hold;
+    this.functions.referenceProxySettings(this.subscription, hold);
   }
 
   add(watcher, callbacks) {
@@ -38,12 +56,20 @@ class WatcherGroup {
         if (this.subscription === subscription) this.deliver(text);
       });
       this.subscription = subscription;
+      this.holding = true;
     }
     this.open.set(watcher, callbacks);
+    this.referenced.add(watcher);
+    this.updateHold();
   }
 
   remove(watcher) {
-    if (!this.open.delete(watcher) || this.open.size > 0) return;
+    if (!this.open.delete(watcher)) return;
+    this.referenced.delete(watcher);
+    if (this.open.size > 0) {
+      this.updateHold();
+      return;
+    }
     const subscription = this.subscription;
     this.subscription = null;
     this.functions.unsubscribeFromProxySettings(subscription);
@@ -82,6 +108,17 @@ class ProxySettingsWatcher {
   // Idempotent; the last watcher of the environment to close ends its subscription.
   close() {
     this.#group.remove(this);
+  }
+
+  // As a timer's: an unreferenced watcher does not keep the process alive by itself.
+  unref() {
+    this.#group.setReferenced(this, false);
+    return this;
+  }
+
+  ref() {
+    this.#group.setReferenced(this, true);
+    return this;
   }
 }
 

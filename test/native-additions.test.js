@@ -29,6 +29,7 @@ test('one symbol-keyed property, fixed and not enumerable, holds a frozen object
     'subscribeToProxySettings',
     'unsubscribeFromProxySettings',
     'systemStoreNames',
+    'referenceProxySettings',
   ]);
 });
 
@@ -63,7 +64,8 @@ test('resolveProxy takes a URL string, answers entries with the bypass list to a
 });
 
 test('the subscription entries refuse what is not a callback or a subscription number', () => {
-  const { subscribeToProxySettings, unsubscribeFromProxySettings } = addon[KEY];
+  const { subscribeToProxySettings, unsubscribeFromProxySettings, referenceProxySettings } =
+    addon[KEY];
   assert.throws(() => subscribeToProxySettings(), {
     name: 'TypeError',
     message: 'Expected a callback function',
@@ -80,8 +82,14 @@ test('the subscription entries refuse what is not a callback or a subscription n
   assert.equal(unsubscribeFromProxySettings(123456789), undefined);
   const subscription = subscribeToProxySettings(() => {});
   assert.equal(typeof subscription, 'number');
+  assert.throws(() => referenceProxySettings(subscription, 1), {
+    name: 'TypeError',
+    message: 'Expected a boolean',
+  });
+  assert.equal(referenceProxySettings(subscription, false), undefined);
   assert.equal(unsubscribeFromProxySettings(subscription), undefined);
   assert.equal(unsubscribeFromProxySettings(subscription), undefined);
+  assert.equal(referenceProxySettings(subscription, true), undefined);
 });
 
 test('a library without the property is refused with a word to rebuild it', () => {

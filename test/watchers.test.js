@@ -49,12 +49,14 @@ test('wrong arguments throw a coded TypeError at once', async (t) => {
 });
 
 test('an open watcher keeps the process alive; closed ones keep nothing alive', async (t) => {
-  await t.test('open', async () => {
-    const run = await runChild('stays-alive', { fixture, ms: 1500 });
-    assert.equal(run.timedOut, true, `exited with ${run.code}: ${run.stderr}`);
-    assert.deepEqual(run.lines, ['watching']);
-  });
-  for (const scenario of ['closed-exits', 'exit-while-watching']) {
+  for (const scenario of ['stays-alive', 'referenced-again-stays']) {
+    await t.test(scenario, async () => {
+      const run = await runChild(scenario, { fixture, ms: 1500 });
+      assert.equal(run.timedOut, true, `exited with ${run.code}: ${run.stderr}`);
+      assert.deepEqual(run.lines, ['watching']);
+    });
+  }
+  for (const scenario of ['closed-exits', 'exit-while-watching', 'unreferenced-exits']) {
     await t.test(scenario, async () => {
       const run = await runChild(scenario, { fixture });
       assert.equal(run.timedOut, false, 'the child did not exit by itself');

@@ -5,6 +5,8 @@
 //   const proxy = await startSquid(realm);   // null when squid is not installed
 //   proxy.url          // http://localhost:<port>: clients ask for a ticket to HTTP/localhost
 //   await startSquid(realm, { tls: { key, cert } })   // an https: proxy, https://localhost:<port>
+//   await startSquid(null)                        // no authentication asked
+//   await startSquid(null, { basic: { alice: 'pw' } })  // Basic, checked by the NCSA helper
 //   proxy.accessLog()  // the access log's lines so far, the authenticated user in each
 //   await proxy.loggedAfter(n, (line) => ...)  // the lines after the first n, once one matches
 //   await proxy.close()
@@ -29,12 +31,15 @@ const path = require('node:path');
 
 const SQUID = '/usr/sbin/squid';
 const NEGOTIATE_HELPER = '/usr/lib/squid/negotiate_kerberos_auth';
+const BASIC_HELPER = '/usr/lib/squid/basic_ncsa_auth';
 const SERVICE_HOST = 'localhost';
 // Debian's squid drops root privileges to this user, which must then reach every file below.
 const EFFECTIVE_USER = 'proxy';
 
-function missingSquid() {
-  return [SQUID, NEGOTIATE_HELPER].filter((program) => !fs.existsSync(program));
+// The programs a squid of that kind needs (Negotiate by default) that are not installed.
+function missingSquid({ negotiate = true, basic = false } = {}) {
+  const programs = [SQUID, negotiate && NEGOTIATE_HELPER, basic && BASIC_HELPER];
+  return programs.filter((program) => program && !fs.existsSync(program));
 }
 
 function squidVersion() {
@@ -60,7 +65,42 @@ function effectiveOwner() {
   return { uid: id('-u'), gid: id('-g') };
 }
 
-function configuration({ dir, port, keytab, principal, tls }) {
+// Who may use the proxy: the realm's users through Negotiate, the htpasswd file's through Basic,
+// or anyone.
+function accessRules({ dir, keytab, principal, basic }) {
+  if (basic) {
+    return `auth_param basic program ${BASIC_HELPER} ${dir}/htpasswd
+auth_param basic children 2 startup=1 idle=1
+auth_param basic realm proxy-resolver tests
+acl authenticated proxy_auth REQUIRED
+http_access allow authenticated
+http_access deny all
+`;
+  }
+  if (keytab === undefined) return 'http_access allow all\n';
+  return `auth_param negotiate program ${NEGOTIATE_HELPER} -k ${keytab} -s ${principal} -c ${dir}
+auth_param negotiate children 2 startup=1 idle=1
+auth_param negotiate keep_alive on
+acl authenticated proxy_auth REQUIRED
+http_access allow authenticated
+http_access deny all
+`;
+}
+
+// An htpasswd file of { user: password }, each in Apache's MD5 form, which the helper reads.
+function writeHtpasswd(file, users) {
+  const lines = Object.entries(users).map(([user, password]) => {
+    const run = spawnSync('openssl', ['passwd', '-apr1', '-stdin'], {
+      input: password,
+      encoding: 'utf8',
+    });
+    if (run.status !== 0) throw new Error(`openssl passwd failed: ${run.stderr}`);
+    return `${user}:${run.stdout.trim()}\n`;
+  });
+  fs.writeFileSync(file, lines.join(''));
+}
+
+function configuration({ dir, port, keytab, principal, tls, basic }) {
   const listening = tls
     ? `https_port 127.0.0.1:${port} tls-cert=${dir}/proxy-cert.pem tls-key=${dir}/proxy-key.pem`
     : `http_port 127.0.0.1:${port}`;
@@ -76,24 +116,23 @@ dns_nameservers 127.0.0.1
 pinger_enable off
 cache deny all
 shutdown_lifetime 0 seconds
-auth_param negotiate program ${NEGOTIATE_HELPER} -k ${keytab} -s ${principal} -c ${dir}
-auth_param negotiate children 2 startup=1 idle=1
-auth_param negotiate keep_alive on
-acl authenticated proxy_auth REQUIRED
-http_access allow authenticated
-http_access deny all
-`;
+${accessRules({ dir, keytab, principal, basic })}`;
 }
 
-async function startSquid(realm, { tls } = {}) {
-  if (missingSquid().length) return null;
+async function startSquid(realm, { tls, basic } = {}) {
+  if (missingSquid({ negotiate: realm !== null, basic: basic !== undefined }).length) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-squid-'));
   const port = await freeTcpPort();
   // Copies, since the realm's own folder is private to this process's user.
-  const keytab = path.join(dir, 'service.keytab');
-  const krb5Config = path.join(dir, 'krb5.conf');
-  fs.copyFileSync(realm.serviceKeytab(SERVICE_HOST), keytab);
-  fs.copyFileSync(realm.env.KRB5_CONFIG, krb5Config);
+  let keytab;
+  let krb5Config;
+  if (realm !== null) {
+    keytab = path.join(dir, 'service.keytab');
+    krb5Config = path.join(dir, 'krb5.conf');
+    fs.copyFileSync(realm.serviceKeytab(SERVICE_HOST), keytab);
+    fs.copyFileSync(realm.env.KRB5_CONFIG, krb5Config);
+  }
+  if (basic) writeHtpasswd(path.join(dir, 'htpasswd'), basic);
   if (tls) {
     fs.writeFileSync(path.join(dir, 'proxy-cert.pem'), tls.cert);
     fs.writeFileSync(path.join(dir, 'proxy-key.pem'), tls.key, { mode: 0o600 });
@@ -101,7 +140,14 @@ async function startSquid(realm, { tls } = {}) {
   const configFile = path.join(dir, 'squid.conf');
   fs.writeFileSync(
     configFile,
-    configuration({ dir, port, keytab, principal: `HTTP/${SERVICE_HOST}@${realm.realm}`, tls }),
+    configuration({
+      dir,
+      port,
+      keytab,
+      principal: realm && `HTTP/${SERVICE_HOST}@${realm.realm}`,
+      tls,
+      basic,
+    }),
   );
   const owner = effectiveOwner();
   if (owner) {
@@ -109,7 +155,9 @@ async function startSquid(realm, { tls } = {}) {
       fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
   }
 
-  const env = { ...process.env, KRB5_CONFIG: krb5Config, KRB5_KTNAME: `FILE:${keytab}` };
+  const env = { ...process.env };
+  if (realm !== null)
+    Object.assign(env, { KRB5_CONFIG: krb5Config, KRB5_KTNAME: `FILE:${keytab}` });
   delete env.KRB5CCNAME;
   const output = [];
   const squid = spawn(SQUID, ['-N', '-f', configFile], { env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -161,7 +209,7 @@ async function startSquid(realm, { tls } = {}) {
     url: `${tls ? 'https' : 'http'}://${SERVICE_HOST}:${port}`,
     port,
     serviceHost: SERVICE_HOST,
-    servicePrincipal: `HTTP/${SERVICE_HOST}@${realm.realm}`,
+    servicePrincipal: realm && `HTTP/${SERVICE_HOST}@${realm.realm}`,
     version: squidVersion(),
     accessLog,
     loggedAfter,

@@ -46,6 +46,7 @@ const PROMISES = [
   'requestThroughNegotiateProxy',
   'watchProxySettings',
 ];
+const AGENT = ['createAgent'];
 
 test('import: named exports of both entries are the CommonJS bindings', () => {
   const seen = esm(`
@@ -53,6 +54,8 @@ test('import: named exports of both entries are the CommonJS bindings', () => {
     import * as entry from 'proxy-resolver';
     import promises, { serverForUrl } from 'proxy-resolver/promises';
     import * as promisesEntry from 'proxy-resolver/promises';
+    import agentModule, { createAgent } from 'proxy-resolver/agent';
+    import * as agentEntry from 'proxy-resolver/agent';
     import { createRequire } from 'node:module';
     const require = createRequire(import.meta.url);
     console.log(JSON.stringify({
@@ -64,6 +67,9 @@ test('import: named exports of both entries are the CommonJS bindings', () => {
       promisesSame: promises === require('proxy-resolver/promises') &&
         serverForUrl === promises.serverForUrl,
       server: serverForUrl('p1:80 p1:81', 'http://h/'),
+      agentNamed: Object.keys(agentEntry).filter((k) => k !== 'default'),
+      agentSame: agentModule === require('proxy-resolver/agent') &&
+        createAgent === agentModule.createAgent,
     }));`);
   assert.deepEqual(seen, {
     named: [...NINE].sort(),
@@ -72,10 +78,12 @@ test('import: named exports of both entries are the CommonJS bindings', () => {
     promisesNamed: [...PROMISES].sort(),
     promisesSame: true,
     server: { server: 'p1:80', duplicates: ['p1:81'] },
+    agentNamed: AGENT,
+    agentSame: true,
   });
 });
 
-test('require: the nine, the promise API, and the library files the exports map keeps', () => {
+test('require: every entry, and the library files the exports map keeps', () => {
   const seen = cjs(`
     const path = require('path');
     // The map's verdict alone: a file not built yet is not found, a path outside it not exported.
@@ -93,6 +101,7 @@ test('require: the nine, the promise API, and the library files the exports map 
       internal: verdict('proxy-resolver/lib/create-promise-api.js'),
       keys: Object.keys(require('proxy-resolver')),
       promises: Object.keys(require('proxy-resolver/promises')),
+      agent: Object.keys(require('proxy-resolver/agent')),
       version: require('proxy-resolver/package.json').version,
       library: path.relative(process.cwd(), require.resolve(built)),
       sameLibrary: require(built) === require('proxy-resolver'),
@@ -102,6 +111,7 @@ test('require: the nine, the promise API, and the library files the exports map 
     internal: 'ERR_PACKAGE_PATH_NOT_EXPORTED',
     keys: NINE,
     promises: PROMISES,
+    agent: AGENT,
     version: require('../../package.json').version,
     library: path.join('build', 'Release', 'ProxyResolverLinux.node'),
     sameLibrary: true,

@@ -231,6 +231,12 @@ describe('installed by npm without a compiler', () => {
         files: ['program.cjs'],
       }),
     );
+    // The agent's types are Node's http.Agent: an application that types it has Node's types.
+    for (const name of ['@types/node', 'undici-types']) {
+      fs.cpSync(path.join(root, 'node_modules', name), path.join(project, 'node_modules', name), {
+        recursive: true,
+      });
+    }
     // TypeScript 7 dropped node10; TypeScript 5, where it is the default for commonjs, checks it.
     const tsc = path.join(unpackedPackage('typescript', '5.9.3'), 'bin', 'tsc');
     const check = run(process.execPath, [tsc, '-p', path.join(project, 'tsconfig.json')]);

@@ -6,6 +6,18 @@
 const proxyResolver = require('proxy-resolver');
 const { GetServerURLFromRules, SystemRootCA } = require('proxy-resolver');
 const promises = require('proxy-resolver/promises');
+const { createAgent } = require('proxy-resolver/agent');
+const http = require('node:http');
+
+/** @param {() => unknown} call */
+function throws(call) {
+  try {
+    call();
+    return false;
+  } catch (error) {
+    return error instanceof TypeError;
+  }
+}
 
 /** @param {boolean} ok @param {string} what */
 function expect(ok, what) {
@@ -110,8 +122,20 @@ async function main() {
   const watcher = promises.watchProxySettings(() => {}, {
     onError: (error) => expect(typeof error.message === 'string', 'watchProxySettings onError'),
   });
+  expect(watcher.unref() === watcher && watcher.ref() === watcher, 'watcher unref and ref');
   watcher.close();
   watcher.close();
+
+  const agent = createAgent({
+    timeouts: { connect: 5000 },
+    credentials: (tried) => (tried.kind === 'PROXY' ? { username: 'u', password: 'p' } : null),
+  });
+  expect(agent instanceof http.Agent, 'createAgent');
+  agent.destroy();
+  const wrongTimeout = () =>
+    // @ts-expect-error timeouts are numbers, and the call throws for another type
+    createAgent({ timeouts: { connect: '1' } });
+  expect(throws(wrongTimeout), 'createAgent options');
   /** @type {unknown} */
   let thrown = null;
   try {

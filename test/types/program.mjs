@@ -14,6 +14,7 @@ import promises, {
   requestThroughNegotiateProxy,
   watchProxySettings,
 } from 'proxy-resolver/promises';
+import agents, { createAgent } from 'proxy-resolver/agent';
 
 /** @param {boolean} ok @param {string} what */
 function expect(ok, what) {
@@ -56,7 +57,11 @@ expect(
   'named exports',
 );
 const watcher = watchProxySettings(() => {}, { onError: (error) => console.error(error.status) });
+watcher.unref().ref();
 watcher.close();
+const agent = createAgent({ badProxyRetryMs: 1000 });
+expect(agents.createAgent === createAgent, 'the agent entry');
+agent.destroy();
 expect(promises.watchProxySettings === watchProxySettings, 'watchProxySettings');
 
 // @ts-expect-error store names are strings, and the call rejects for another type

@@ -54,6 +54,18 @@ class Channel {
     }
   }
 
+  // On the JavaScript thread: whether the channel holds its environment's loop open.
+  void SetReferenced(Napi::Env env, bool referenced) const {
+    if (!function_) {
+      return;
+    }
+    if (referenced) {
+      function_.Ref(env);
+    } else {
+      function_.Unref(env);
+    }
+  }
+
   // Any thread. The copy ends at the first NUL, as the text's C form would; a message that
   // cannot be queued is dropped.
   void Deliver(const std::string& text) const noexcept {

@@ -19,6 +19,7 @@ constexpr AdditionRow kAdditions[] = {
     {"subscribeToProxySettings", SubscribeToProxySettings},
     {"unsubscribeFromProxySettings", UnsubscribeFromProxySettings},
     {"systemStoreNames", SystemStoreNamesInBackground},
+    {"referenceProxySettings", ReferenceProxySettings},
 };
 
 }  // namespace

@@ -47,4 +47,9 @@ Napi::Value SubscribeToProxySettings(const Napi::CallbackInfo& info);
 // ignored); the last one stops the listener. An environment that ends ends its own.
 Napi::Value UnsubscribeFromProxySettings(const Napi::CallbackInfo& info);
 
+// referenceProxySettings(subscription: number, referenced: boolean): whether the subscription
+// keeps its environment's loop open (it does from the start, as a timer does). A subscription of
+// another environment, or an ended one, is ignored.
+Napi::Value ReferenceProxySettings(const Napi::CallbackInfo& info);
+
 }  // namespace norvo::qvlibrary::nodeproxyresolver

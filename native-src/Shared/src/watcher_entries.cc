@@ -19,9 +19,11 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 namespace {
 
 constexpr char kExpectedSubscription[] = "Expected a subscription number";
+constexpr char kExpectedReferenced[] = "Expected a boolean";
 
 struct Subscriber {
   ChannelId id;
+  napi_env env;  // whose JavaScript thread may reference it
   std::unique_ptr<const Channel> channel;
 };
 
@@ -102,7 +104,7 @@ Napi::Value SubscribeToProxySettings(const Napi::CallbackInfo& info) {
   std::lock_guard<std::mutex> lock(state.lifecycle);
   {
     std::lock_guard<std::mutex> members(state.members);
-    state.subscribers.push_back({id, std::make_unique<const Channel>(function)});
+    state.subscribers.push_back({id, env, std::make_unique<const Channel>(function)});
   }
   // A failed start has told the subscribers; the next subscription tries again.
   if (!state.listening) {
@@ -121,6 +123,29 @@ Napi::Value UnsubscribeFromProxySettings(const Napi::CallbackInfo& info) {
   Subscriptions& state = State();
   std::lock_guard<std::mutex> lock(state.lifecycle);
   UnsubscribeLocked(state, id);
+  return env.Undefined();
+}
+
+Napi::Value ReferenceProxySettings(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (!info[0].IsNumber()) {
+    ThrowArgumentError(env, kExpectedSubscription);
+    return env.Undefined();
+  }
+  if (!info[1].IsBoolean()) {
+    ThrowArgumentError(env, kExpectedReferenced);
+    return env.Undefined();
+  }
+  const auto id = static_cast<ChannelId>(info[0].As<Napi::Number>().Int64Value());
+  const bool referenced = info[1].As<Napi::Boolean>().Value();
+  Subscriptions& state = State();
+  std::lock_guard<std::mutex> lock(state.lifecycle);
+  std::lock_guard<std::mutex> members(state.members);
+  for (const Subscriber& subscriber : state.subscribers) {
+    if (subscriber.id == id && subscriber.env == static_cast<napi_env>(env)) {
+      subscriber.channel->SetReferenced(env, referenced);
+    }
+  }
   return env.Undefined();
 }
 

@@ -1,0 +1,37 @@
+// Types of proxy-resolver/agent.
+import { Agent, AgentOptions } from 'node:http';
+
+/** The proxy being tried, as credentials() is given it. */
+export interface ProxyToAuthenticate {
+  /** The entry's kind, as in resolveProxy's entries: "PROXY" or "HTTPS". */
+  kind: string;
+  host: string;
+  port: number;
+  /** The proxy as a URL, as proxyForUrl writes it (no user name or password). */
+  url: string;
+}
+
+export interface ProxyCredentials {
+  username: string;
+  password?: string;
+}
+
+export interface SystemProxyAgentOptions extends AgentOptions {
+  timeouts?: {
+    /** Each connection attempt (TCP, and TLS with an HTTPS proxy or the target), ms; 10 000. */
+    connect?: number;
+    /** The proxy's answer to CONNECT, ms; 30 000. */
+    proxyAnswer?: number;
+  };
+  /** How long a proxy that failed is passed over, ms; 5 minutes. */
+  badProxyRetryMs?: number;
+  /** Basic credentials for a proxy, or nothing for none. */
+  credentials?(
+    proxy: ProxyToAuthenticate,
+  ): ProxyCredentials | null | undefined | Promise<ProxyCredentials | null | undefined>;
+  /** Roots trusted beside Node's own, for the target's TLS and an HTTPS proxy's. */
+  ca?: string | Buffer | Array<string | Buffer>;
+}
+
+/** One agent for http.request and https.request, routed by the system's proxy settings. */
+export function createAgent(options?: SystemProxyAgentOptions): Agent;

@@ -1,0 +1,306 @@
+'use strict';
+
+// The agent over scripted resolveProxy answers: dead proxies of each kind ahead of a working one,
+// the memory of bad proxies, a proxy's own answers, and the caller's end of a request, against
+// servers on loopback.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { inspect } = require('node:util');
+const addon = require('../helpers/addon');
+const { createPromiseApi } = require('../../lib/create-promise-api');
+const { agentOver } = require('../../lib/agent/create-agent');
+const { assertNothingOpen } = require('../helpers/fake-platform');
+const { startScriptedProxy } = require('../helpers/scripted-proxy');
+const { startOrigins, certificateFor } = require('../helpers/squid-proxy');
+const { startDeadProxies } = require('../helpers/dead-proxies');
+const { send } = require('../helpers/agent-requests');
+
+const fake = addon.FakePlatform;
+const createAgent = agentOver(createPromiseApi(addon));
+const PAC = 'http://127.0.0.1/proxy.pac';
+const FAST = { timeouts: { connect: 2000, proxyAnswer: 300 } };
+
+// resolveProxy answers these entries for every URL until the next call.
+const answerEntries = (...entries) =>
+  fake.setWinHttpScript({ config: { autoConfigUrl: PAC }, structured: entries });
+
+// The watch thread arms its notification on its own: change until one was armed.
+async function changeSettings() {
+  for (let tries = 0; !fake.changeRegistry(); tries += 1) {
+    if (tries > 2000) throw new Error('no notification was armed');
+    await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+}
+
+let origins;
+let proxy;
+let dead;
+let proxyEntry;
+const deadEntry = (kind) => `PROXY 127.0.0.1:${dead[kind].port}`;
+
+test.before(async () => {
+  origins = await startOrigins();
+  dead = await startDeadProxies();
+  proxy = await startScriptedProxy((request) =>
+    request.method === 'CONNECT'
+      ? { tunnel: true }
+      : { status: 200, body: `proxied ${request.target}` },
+  );
+  proxyEntry = `PROXY 127.0.0.1:${proxy.port}`;
+});
+test.after(async () => {
+  await Promise.all([origins.close(), dead.close(), proxy.close()]);
+});
+test.beforeEach(() => fake.resetFakes());
+
+// An agent for one test, destroyed after it; the library holds nothing open then.
+function agentFor(t, options = FAST) {
+  const agent = createAgent(options);
+  t.after(() => {
+    agent.destroy();
+    assertNothingOpen(fake);
+  });
+  return agent;
+}
+
+test('each kind of dead proxy passes an https request on to the next entry', async (t) => {
+  for (const kind of ['refused', 'closing', 'silent']) {
+    await t.test(kind, async (sub) => {
+      answerEntries(deadEntry(kind), proxyEntry);
+      const agent = agentFor(sub);
+      const before = dead[kind].connections?.();
+      const answer = await send(origins.httpsUrl, { agent, ca: origins.ca });
+      assert.equal(answer.body, 'secure origin: GET /secure');
+      if (before !== undefined) assert.equal(dead[kind].connections(), before + 1);
+    });
+  }
+});
+
+test('http targets: absolute form through a proxy, origin form when DIRECT carries', async (t) => {
+  const agent = agentFor(t);
+  answerEntries(deadEntry('refused'), proxyEntry);
+  const proxied = await send(origins.httpUrl, { agent });
+  assert.equal(proxied.body, `proxied ${origins.httpUrl}`);
+  answerEntries(deadEntry('refused'), 'DIRECT');
+  const direct = await send(`${origins.httpUrl}?direct`, { agent });
+  assert.equal(direct.body, 'plain origin: GET /plain?direct');
+});
+
+test('a dead first proxy: 50 requests together try it once, later ones skip it', async (t) => {
+  answerEntries(deadEntry('closing'), proxyEntry);
+  // 50 TLS handshakes in this one process hold its loop for a while.
+  const agent = agentFor(t, { badProxyRetryMs: 60_000 });
+  const before = dead.closing.connections();
+  const answers = await Promise.all(
+    Array.from({ length: 50 }, (_, n) =>
+      send(`${origins.httpsUrl}?${n}`, { agent, ca: origins.ca }),
+    ),
+  );
+  assert.ok(answers.every(({ statusCode }) => statusCode === 200));
+  assert.equal(dead.closing.connections(), before + 1);
+  await send(origins.httpUrl, { agent });
+  assert.equal(dead.closing.connections(), before + 1, 'a bad proxy was tried again');
+  // A settings change forgets it.
+  await changeSettings();
+  for (let tries = 0; dead.closing.connections() === before + 1; tries += 1) {
+    assert.ok(tries < 100, 'the bad proxy was never tried after the change');
+    await send(`${origins.httpsUrl}?after-change-${tries}`, { agent, ca: origins.ca });
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+});
+
+test('a bad proxy is tried again after badProxyRetryMs, and when every entry is bad', async (t) => {
+  const agent = agentFor(t, { ...FAST, badProxyRetryMs: 1500 });
+  answerEntries(deadEntry('closing'), proxyEntry);
+  const before = dead.closing.connections();
+  await send(`${origins.httpsUrl}?first`, { agent, ca: origins.ca });
+  await send(`${origins.httpsUrl}?skips`, { agent, ca: origins.ca });
+  assert.equal(dead.closing.connections(), before + 1);
+  // The only entry of another URL is bad: it is tried anyway.
+  answerEntries(deadEntry('closing'));
+  await assert.rejects(send(`${origins.httpsUrl}?only-bad`, { agent, ca: origins.ca }), {
+    code: 'ERR_PROXY_RESOLVER_NO_ROUTE',
+  });
+  assert.equal(dead.closing.connections(), before + 2);
+  await new Promise((resolve) => setTimeout(resolve, 1600));
+  answerEntries(deadEntry('closing'), proxyEntry);
+  await send(`${origins.httpsUrl}?later`, { agent, ca: origins.ca });
+  assert.equal(dead.closing.connections(), before + 3);
+});
+
+test('every entry failing: one coded error listing each attempt and its cause', async (t) => {
+  answerEntries(deadEntry('refused'), deadEntry('closing'), deadEntry('silent'), 'SOCKS5 s:1080');
+  const agent = agentFor(t);
+  const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
+  assert.equal(error.code, 'ERR_PROXY_RESOLVER_NO_ROUTE');
+  assert.deepEqual(
+    error.attempts.map(({ entry, error: cause }) => [entry, cause.code]),
+    [
+      ['SOCKS5 s:1080', 'ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY'],
+      [deadEntry('refused'), 'ECONNREFUSED'],
+      [deadEntry('closing'), 'ECONNRESET'],
+      [deadEntry('silent'), 'ERR_PROXY_RESOLVER_STAGE_TIMEOUT'],
+    ],
+  );
+  assert.match(error.message, /ECONNREFUSED.*ECONNRESET.*STAGE_TIMEOUT/);
+  // Nothing it can connect through fails before the request has a socket.
+  answerEntries('SOCKS5 s:1080');
+  await assert.rejects(send(`${origins.httpsUrl}?socks`, { agent, ca: origins.ca }), {
+    code: 'ERR_PROXY_RESOLVER_NO_ROUTE',
+    message:
+      'No route reached https://127.0.0.1:' +
+      origins.httpsUrl.split(':')[2].split('/')[0] +
+      ': SOCKS5 s:1080 (ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY)',
+  });
+});
+
+test("a proxy's answer to CONNECT is the outcome: coded, with status and headers", async (t) => {
+  const refusing = await startScriptedProxy(() => ({
+    status: 403,
+    headers: { 'X-Proxy': 'no' },
+    body: 'denied',
+  }));
+  t.after(() => refusing.close());
+  answerEntries(`PROXY 127.0.0.1:${refusing.port}`, proxyEntry);
+  const agent = agentFor(t);
+  const requestsBefore = proxy.requests.length;
+  const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
+  assert.equal(error.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
+  assert.equal(error.statusCode, 403);
+  assert.equal(error.headers['x-proxy'], 'no');
+  assert.equal(proxy.requests.length, requestsBefore, 'the next entry was tried');
+});
+
+test('Basic to a proxy: asked once, one try, never shown', async (t) => {
+  const password = 'p@ss: secret';
+  const expected = `Basic ${Buffer.from(`alice:${password}`).toString('base64')}`;
+  const guarded = await startScriptedProxy((request) => {
+    if (request.headers['proxy-authorization'] !== expected) {
+      return { status: 407, headers: { 'Proxy-Authenticate': 'Basic realm="r"' } };
+    }
+    return request.method === 'CONNECT' ? { tunnel: true } : { status: 200, body: 'proxied' };
+  });
+  t.after(() => guarded.close());
+  const entry = `PROXY 127.0.0.1:${guarded.port}`;
+  await t.test('the right password carries http and https', async (sub) => {
+    answerEntries(entry);
+    const asked = [];
+    const agent = agentFor(sub, {
+      ...FAST,
+      credentials: (tried) => {
+        asked.push(tried);
+        return { username: 'alice', password };
+      },
+    });
+    assert.equal((await send(origins.httpUrl, { agent })).body, 'proxied');
+    assert.equal((await send(origins.httpsUrl, { agent, ca: origins.ca })).statusCode, 200);
+    assert.deepEqual(asked, [
+      {
+        kind: 'PROXY',
+        host: '127.0.0.1',
+        port: guarded.port,
+        url: `http://127.0.0.1:${guarded.port}`,
+      },
+    ]);
+  });
+  await t.test('a wrong one: the 407 is the answer, after one try', async (sub) => {
+    answerEntries(entry);
+    const agent = agentFor(sub, {
+      ...FAST,
+      credentials: () => ({ username: 'alice', password: 'x' }),
+    });
+    const before = guarded.requests.length;
+    const answer = await send(origins.httpUrl, { agent });
+    assert.equal(answer.statusCode, 407);
+    const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
+    assert.equal(error.statusCode, 407);
+    assert.equal(guarded.requests.length, before + 2);
+    const shown = `${error.message}${inspect(error)}${JSON.stringify(answer)}`;
+    assert.ok(!shown.includes('YWxpY2U6eA') && !shown.includes('alice'), shown);
+  });
+});
+
+test("through a tunnel the target's certificate must name the target", async (t) => {
+  const other = certificateFor(['DNS:other.test']);
+  const { createServer } = require('node:https');
+  const server = createServer(other, (request, response) => response.end('wrong origin'));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => new Promise((resolve) => server.close(resolve)));
+  answerEntries(proxyEntry, 'DIRECT');
+  const agent = agentFor(t);
+  const url = `https://127.0.0.1:${server.address().port}/`;
+  await assert.rejects(send(url, { agent, ca: other.cert }), {
+    code: 'ERR_TLS_CERT_ALTNAME_INVALID',
+  });
+  // Its name, given as the server name, passes the same certificate.
+  const named = await send(url, { agent, ca: other.cert, servername: 'other.test' });
+  assert.equal(named.body, 'wrong origin');
+});
+
+test('the caller ends a request while its CONNECT waits: signal, destroy, timeout', async (t) => {
+  answerEntries(deadEntry('silent'), proxyEntry);
+  const agent = agentFor(t, { timeouts: { proxyAnswer: 60_000 } });
+  const before = proxy.requests.length;
+  const signal = AbortSignal.timeout(200);
+  await assert.rejects(send(origins.httpsUrl, { agent, ca: origins.ca, signal }), {
+    name: 'AbortError',
+  });
+  const timedOut = await send(origins.httpsUrl, {
+    agent,
+    ca: origins.ca,
+    timeout: 200,
+    onRequest: (request) => request.on('timeout', () => request.destroy(new Error('timed out'))),
+  }).catch((e) => e);
+  assert.equal(timedOut.message, 'timed out');
+  assert.equal(proxy.requests.length, before, 'the next entry was tried for an ended request');
+});
+
+test('keep-alive: one connection to the proxy for several requests of each kind', async (t) => {
+  answerEntries(proxyEntry);
+  const agent = agentFor(t);
+  const before = proxy.connections();
+  for (let n = 0; n < 3; n += 1) await send(`${origins.httpUrl}?${n}`, { agent });
+  assert.equal(proxy.connections(), before + 1);
+  for (let n = 0; n < 3; n += 1) await send(`${origins.httpsUrl}?${n}`, { agent, ca: origins.ca });
+  assert.equal(proxy.connections(), before + 2);
+});
+
+test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credential', async () => {
+  const { execFile } = require('node:child_process');
+  const path = require('node:path');
+  const password = 'debug-secret';
+  const { stdout, stderr } = await new Promise((resolve, reject) => {
+    execFile(
+      process.execPath,
+      [path.join(__dirname, '..', 'fixtures', 'agent-debug.js'), password],
+      { env: { ...process.env, NODE_DEBUG: 'proxy-resolver' }, timeout: 20_000 },
+      (error, out, err) => (error ? reject(error) : resolve({ stdout: out, stderr: err })),
+    );
+  });
+  assert.deepEqual(JSON.parse(stdout), { statusCode: 200 });
+  const lines = stderr.split('\n').filter((line) => line.startsWith('PROXY-RESOLVER'));
+  for (const word of ['route', 'fallback', 'bad proxies', 'carried']) {
+    assert.ok(
+      lines.some((line) => line.includes(`: ${word} `)),
+      `no ${word} line in ${stderr}`,
+    );
+  }
+  const basic = Buffer.from(`alice:${password}`).toString('base64');
+  assert.ok(!stderr.includes(password) && !stderr.includes(basic), stderr);
+});
+
+test('an agent with idle sockets and its settings watcher lets the process end', async () => {
+  const { execFile } = require('node:child_process');
+  const path = require('node:path');
+  const fixture = path.join(__dirname, '..', 'fixtures', 'agent-exits.js');
+  const args = [fixture, String(proxy.port), origins.httpUrl, origins.httpsUrl, origins.ca];
+  const before = proxy.connections();
+  const { stdout } = await new Promise((resolve, reject) => {
+    execFile(process.execPath, args, { timeout: 10_000 }, (error, out, err) =>
+      error ? reject(new Error(`${error.message}: ${err}`)) : resolve({ stdout: out }),
+    );
+  });
+  assert.deepEqual(JSON.parse(stdout), [200, 200]);
+  // Both sockets were kept idle, not closed, when the process ended.
+  assert.equal(proxy.connections(), before + 2);
+});

@@ -1,0 +1,70 @@
+'use strict';
+
+// The agent in node.exe over the Windows library: DIRECT with no proxy set, and a manual proxy
+// set in the registry carrying an http: request in the absolute form and an https: one's
+// CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate).
+const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const addon = require('../helpers/addon');
+const { createPromiseApi } = require('../../lib/create-promise-api');
+const { agentOver } = require('../../lib/agent/create-agent');
+const { startScriptedProxy } = require('../helpers/scripted-proxy');
+const { send } = require('../helpers/agent-requests');
+const {
+  windowsOnly,
+  CONNECTIONS,
+  ProxyFlags,
+  preserveRegValue,
+  writeConnectionSettings,
+} = require('../helpers/windows-registry');
+
+const { DIRECT, PROXY } = ProxyFlags;
+const createAgent = agentOver(createPromiseApi(addon));
+
+describe('the agent over the registry settings', { skip: windowsOnly }, () => {
+  let restore;
+  let proxy;
+  let origin;
+  before(async () => {
+    restore = preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings');
+    // The proxy answers for origin.example itself.
+    proxy = await startScriptedProxy((request) =>
+      request.method === 'CONNECT'
+        ? { status: 403, headers: { 'X-Seen': request.target } }
+        : { status: 200, body: `proxied ${request.target}` },
+    );
+    origin = http.createServer((request, response) => response.end(`direct ${request.url}`));
+    await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
+  });
+  after(async () => {
+    await proxy?.close();
+    origin?.close();
+    restore?.();
+  });
+
+  test('no proxy: DIRECT', async () => {
+    writeConnectionSettings({ flags: DIRECT });
+    const agent = createAgent();
+    try {
+      const answer = await send(`http://127.0.0.1:${origin.address().port}/x`, { agent });
+      assert.equal(answer.body, 'direct /x');
+    } finally {
+      agent.destroy();
+    }
+  });
+
+  test('a manual proxy: the absolute form, and CONNECT', async () => {
+    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${proxy.port}` });
+    const agent = createAgent();
+    try {
+      const plain = await send('http://origin.example/page', { agent });
+      assert.equal(plain.body, 'proxied http://origin.example/page');
+      const refused = await send('https://origin.example/', { agent }).catch((e) => e);
+      assert.equal(refused.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
+      assert.equal(refused.headers['x-seen'], 'origin.example:443');
+    } finally {
+      agent.destroy();
+    }
+  });
+});
