@@ -2,32 +2,25 @@
 
 // An http: request's head as its route needs it: through a proxy, the absolute form
 // ("GET http://host:port/path HTTP/1.1") with the proxy's Proxy-Authorization when there is one;
-// direct, the origin form. The head may already be written (http.get ends the request at once,
-// before the route is known): it is then written again and put in place of the first.
-const ORIGIN_PATH = Symbol('origin path');
-
-function shapeRequest(req, targetOrigin, proxyAuthorization, throughProxy) {
-  if (req[ORIGIN_PATH] === undefined) req[ORIGIN_PATH] = req.path;
-  const path = throughProxy ? `${targetOrigin}${req[ORIGIN_PATH]}` : req[ORIGIN_PATH];
-  const authorization = throughProxy ? proxyAuthorization : undefined;
-  if (req.path === path && req.getHeader('proxy-authorization') === authorization) return;
-  const written = req._header;
-  const sent = req._headerSent;
-  if (written) req._header = null;
-  req.path = path;
-  if (authorization === undefined) req.removeHeader('proxy-authorization');
-  else req.setHeader('Proxy-Authorization', authorization);
-  if (!written) return;
-  req._implicitHeader();
-  if (!sent) return;
-  // The first head was queued ahead of the body; the new one takes its place.
-  req._headerSent = true;
-  const first = req.outputData[0];
-  const fresh = req._header;
-  if (typeof first.data === 'string' && first.data.startsWith(written)) {
-    first.data = fresh + first.data.slice(written.length);
-    req.outputSize += fresh.length - written.length;
+// direct, the origin form. The head is written when the caller first writes or ends the request
+// (http.get ends it at once), which is before the route is known: those calls are held until
+// the request has its socket, and so its carrying entry, and then made in order.
+function holdUntilShaped(req) {
+  const held = [];
+  const own = { write: req.write, end: req.end, flushHeaders: req.flushHeaders };
+  for (const name of Object.keys(own)) {
+    req[name] = function hold(...args) {
+      held.push([name, args]);
+      // As a request without a socket buffers what it is given.
+      return name === 'write' ? true : this;
+    };
   }
+  return function shape(targetOrigin, proxyAuthorization, throughProxy) {
+    Object.assign(req, own);
+    if (throughProxy) req.path = `${targetOrigin}${req.path}`;
+    if (proxyAuthorization !== undefined) req.setHeader('Proxy-Authorization', proxyAuthorization);
+    for (const [name, args] of held) req[name](...args);
+  };
 }
 
-module.exports = { shapeRequest };
+module.exports = { holdUntilShaped };

@@ -14,7 +14,7 @@ const { RouteCache } = require('./route-cache');
 const { BadProxies } = require('./bad-proxies');
 const { connectTcp, connectTls, hostPort, targetTlsOptions } = require('./connections');
 const { openTunnel } = require('./tunnel');
-const { shapeRequest } = require('./request-form');
+const { holdUntilShaped } = require('./request-form');
 const { requestSignal, watchStageTimeout } = require('./request-events');
 
 const debug = debuglog('proxy-resolver');
@@ -23,6 +23,8 @@ const ROUTE = Symbol('route');
 // A socket that a later entry than the route's first carried is used for its request only: its
 // pool, named after the first entry, is for sockets through that one.
 const CARRIED_BY_FALLBACK = Symbol('carried by a fallback');
+// The entry that carried a socket, and the Proxy-Authorization it was reached with.
+const CARRIER = Symbol('carrier');
 // A failure of the target itself, reached through a working route: no other entry is tried.
 const TARGET_FAILED = Symbol('target failed');
 
@@ -32,21 +34,16 @@ const failedProxy = (error) =>
   error.code !== 'ABORT_ERR' &&
   error[TARGET_FAILED] !== true;
 
-// http.request and https.request read `protocol` and `defaultPort` of the agent they are given;
-// one agent for both answers as the module asking expects.
-function askedByHttps() {
-  const { stackTraceLimit } = Error;
-  Error.stackTraceLimit = 10;
-  const { stack } = new Error();
-  Error.stackTraceLimit = stackTraceLimit;
-  return stack.includes('(node:https:');
-}
+// http.request and https.request check a request's protocol against its agent's only when the
+// agent names one, and take the agent's defaultPort for a request that names no port: this one
+// names no protocol, and its defaultPort, which no port can equal, marks a request without one.
+const NO_PORT = -1;
 
-function targetOf(options) {
-  const protocol = options.protocol ?? options._defaultAgent?.protocol ?? 'http:';
+function targetOf(req, options) {
+  const { protocol } = req;
   const secure = protocol === 'https:';
   const host = options.host;
-  const port = Number(options.port) || (secure ? 443 : 80);
+  const port = options.port === NO_PORT ? (secure ? 443 : 80) : Number(options.port);
   const shownPort = port === (secure ? 443 : 80) ? '' : `:${port}`;
   const origin = `${protocol}//${host.includes(':') ? `[${host}]` : host}${shownPort}`;
   return { protocol, secure, host, port, origin, href: `${origin}${options.path ?? '/'}` };
@@ -75,30 +72,41 @@ class SystemProxyAgent extends http.Agent {
       .unref();
   }
 
+  // http.Agent's constructor sets both; this agent serves either protocol.
   get protocol() {
-    return askedByHttps() ? 'https:' : 'http:';
+    return undefined;
   }
 
   get defaultPort() {
-    return askedByHttps() ? 443 : 80;
+    return NO_PORT;
   }
 
-  // http.Agent's constructor sets both; the getters answer instead.
   set protocol(_) {}
   set defaultPort(_) {}
 
   addRequest(req, options) {
-    const target = targetOf(options);
+    const target = targetOf(req, options);
+    // The request's head is not written yet: a Host that ClientRequest built with the mark as
+    // its port gets the target's own.
+    if (options.port === NO_PORT && String(req.getHeader('host')).endsWith(`:${NO_PORT}`)) {
+      req.setHeader('Host', new URL(target.origin).host);
+    }
     const signal = requestSignal(req);
     watchStageTimeout(req, options.timeout);
+    if (!target.secure) {
+      const shape = holdUntilShaped(req);
+      req.once('socket', (socket) => {
+        const { entry, authorization } = socket[CARRIER];
+        shape(target.origin, authorization, entry.kind !== 'DIRECT');
+      });
+    }
     this.#route(target)
-      .then(async ({ candidates, skipped }) => {
+      .then(({ candidates, skipped }) => {
         if (signal.aborted) throw signal.reason;
         if (candidates.length === 0) throw noRoute(target, skipped);
         const [first] = candidates;
-        if (!target.secure) await this.#shape(req, target, first);
-        const route = { target, candidates, skipped, first, signal, req };
-        super.addRequest(req, { ...options, [ROUTE]: route });
+        const route = { target, candidates, skipped, first, signal };
+        super.addRequest(req, { ...options, port: target.port, [ROUTE]: route });
       })
       // As Node's agent fails a request: a request without a socket emits nothing else.
       .catch((error) => req.onSocket(null, signal.aborted ? signal.reason : error));
@@ -147,12 +155,6 @@ class SystemProxyAgent extends http.Agent {
     return { candidates, skipped };
   }
 
-  async #shape(req, target, entry) {
-    const throughProxy = entry.kind !== 'DIRECT';
-    const authorization = throughProxy ? await this.#authorization(entry) : undefined;
-    shapeRequest(req, target.origin, authorization, throughProxy);
-  }
-
   async #connect(route, options) {
     const { target, candidates, signal } = route;
     const attempts = [...route.skipped];
@@ -177,10 +179,10 @@ class SystemProxyAgent extends http.Agent {
         this.#bad.markBad(failed);
         debug('bad proxies for %d ms: %s', this.#bad.retryMs, failed.join(', '));
       }
-      if (entry !== route.first) {
-        socket[CARRIED_BY_FALLBACK] = true;
-        if (!target.secure) await this.#shape(route.req, target, entry);
-      }
+      if (entry !== route.first) socket[CARRIED_BY_FALLBACK] = true;
+      const throughProxy = !target.secure && entry.kind !== 'DIRECT';
+      const authorization = throughProxy ? await this.#authorization(entry) : undefined;
+      socket[CARRIER] = { entry, authorization };
       debug('carried %s: %s', target.origin, entry.label);
       if (!target.secure && entry.kind !== 'DIRECT') this.#watchUnanswered(socket, entry);
       return socket;

@@ -86,6 +86,42 @@ test('http targets: absolute form through a proxy, origin form when DIRECT carri
   assert.equal(direct.body, 'plain origin: GET /plain?direct');
 });
 
+// One agent for both modules, by their public contract alone: no call stack is read while a
+// request is made, a request naming no port gets its protocol's, and an http: request's head
+// waits for its route rather than being written and then rewritten.
+test('one agent for http and https: default ports, no stack read, head written once', async (t) => {
+  const agent = agentFor(t);
+  answerEntries(proxyEntry);
+  const cases = [
+    { url: 'http://127.0.0.1/x', asked: 'http://127.0.0.1/x', host: '127.0.0.1' },
+    { url: 'https://127.0.0.1/x', asked: '127.0.0.1:443', host: '127.0.0.1:443' },
+    { url: 'http://127.0.0.1:8080/x', asked: 'http://127.0.0.1:8080/x', host: '127.0.0.1:8080' },
+  ];
+  for (const { url, asked, host } of cases) {
+    let stackReads = 0;
+    const { prepareStackTrace } = Error;
+    Error.prepareStackTrace = (error, frames) => {
+      stackReads += 1;
+      return prepareStackTrace ? prepareStackTrace(error, frames) : `${error}`;
+    };
+    let headWritten;
+    const sent = send(url, {
+      agent,
+      onRequest: (request) => {
+        headWritten = request.headersSent;
+      },
+    }).catch((error) => error);
+    Error.prepareStackTrace = prepareStackTrace;
+    assert.equal(stackReads, 0, url);
+    // An https: request's head goes inside its tunnel and never needs another form.
+    assert.equal(headWritten, url.startsWith('https:'), url);
+    await sent;
+    const seen = proxy.requests.at(-1);
+    assert.equal(seen.target, asked, url);
+    assert.equal(seen.headers.host, host, url);
+  }
+});
+
 test('a dead first proxy: 50 requests together try it once, later ones skip it', async (t) => {
   answerEntries(deadEntry('closing'), proxyEntry);
   // 50 TLS handshakes in this one process hold its loop for a while.
