@@ -18,7 +18,9 @@ function holdUntilShaped(req) {
   return function shape(targetOrigin, proxyAuthorization, throughProxy) {
     Object.assign(req, own);
     if (throughProxy) req.path = `${targetOrigin}${req.path}`;
-    if (proxyAuthorization !== undefined) req.setHeader('Proxy-Authorization', proxyAuthorization);
+    // Only the agent's own Proxy-Authorization goes out, and only to the proxy it is for.
+    if (proxyAuthorization === undefined) req.removeHeader('proxy-authorization');
+    else req.setHeader('Proxy-Authorization', proxyAuthorization);
     for (const [name, args] of held) req[name](...args);
   };
 }
