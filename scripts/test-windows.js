@@ -13,6 +13,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { ROOT, ADDON, toWindowsPath, sanitizedEnv, findNodeExe, createWinePrefix, runNodeInWine } =
   require('./wine-env');
+const { TOTALS, notStarted, combinedTotals } = require('./wine-test-output');
 
 function testFiles(picked) {
   if (picked.length) return picked.map((f) => path.resolve(f));
@@ -36,6 +37,8 @@ function npmRun(script) {
 
 const seconds = (from, to = Date.now()) => ((to - from) / 1000).toFixed(1);
 
+const START_RETRIES = 3;
+
 async function onLinux(files) {
   const addon = process.env.PROXY_RESOLVER_ADDON || ADDON;
   if (!fs.existsSync(addon)) throw new Error(`${addon} is missing: run without --no-build`);
@@ -50,16 +53,43 @@ async function onLinux(files) {
     process.exit(130);
   });
   try {
-    const { code, signal, output } = await runNodeInWine({
-      prefix: wine,
-      nodeExe,
-      args: ['--test', '--test-concurrency=1', '--test-reporter=tap', ...files.map(toWindowsPath)],
-    });
-    process.stdout.write(output);
+    const runFiles = (list) =>
+      runNodeInWine({
+        prefix: wine,
+        nodeExe,
+        args: ['--test', '--test-concurrency=1', '--test-reporter=tap', ...list.map(toWindowsPath)],
+      });
+    let run = await runFiles(files);
+    const runs = [run];
+    const reran = [];
+    // The runner's own start of a file's process now and then fails under Wine (spawn UNKNOWN:
+    // the process is never created). Such files run again, a bounded number of times; a file
+    // that started and failed is never run again.
+    for (let again = 1; again <= START_RETRIES && !run.signal; again += 1) {
+      const unstarted = notStarted(run.output, files);
+      if (unstarted.length === 0) break;
+      process.stderr.write(`wine: ${unstarted.length} file(s) did not start; running them again\n`);
+      reran.push(unstarted.length);
+      run = await runFiles(unstarted);
+      runs.push(run);
+    }
+    const totals = combinedTotals(
+      runs.map(({ output }) => output),
+      reran,
+    );
+    for (const { output } of runs) process.stdout.write(output.replace(TOTALS, ''));
+    for (const [name, count] of Object.entries(totals))
+      process.stdout.write(`# ${name} ${count}\n`);
     process.stderr.write(
       `wine: prefix boot ${seconds(start, booted)} s, test run ${seconds(booted)} s\n`,
     );
-    return signal ? 1 : code;
+    // A run's own failure status stands unless the files that made it are the ones run again;
+    // a run that ended without its totals (node.exe itself failed) is a failure.
+    const broken = runs.some(
+      ({ code, signal, output }, index) =>
+        signal || (code !== 0 && reran[index] === undefined) || !/^# tests \d+$/m.test(output),
+    );
+    return broken || totals.fail + totals.cancelled > 0 ? 1 : 0;
   } finally {
     wine.close();
   }
