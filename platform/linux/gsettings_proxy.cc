@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/opened_library.h"
 #include "platform/posix/gnome_proxy_settings.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
@@ -38,36 +39,33 @@ struct GioLibrary {
   void (*strfreev)(char**);
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 std::optional<GioLibrary> Open() {
-  void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
+  OpenedLibrary opened(dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL));
+  if (!opened.is_valid()) {
     return std::nullopt;
   }
+  void* library = opened.get();
   // GObject's and GLib's functions are found through libgio's own dependencies.
   GioLibrary table{};
   const bool complete =
-      Resolve(library, "g_settings_schema_source_get_default", table.schema_source_get_default) &&
-      Resolve(library, "g_settings_schema_source_lookup", table.schema_source_lookup) &&
-      Resolve(library, "g_settings_schema_unref", table.schema_unref) &&
-      Resolve(library, "g_settings_schema_has_key", table.schema_has_key) &&
-      Resolve(library, "g_settings_new_full", table.settings_new_full) &&
-      Resolve(library, "g_settings_get_string", table.get_string) &&
-      Resolve(library, "g_settings_get_strv", table.get_strv) &&
-      Resolve(library, "g_settings_get_int", table.get_int) &&
-      Resolve(library, "g_settings_get_boolean", table.get_boolean) &&
-      Resolve(library, "g_object_unref", table.object_unref) &&
-      Resolve(library, "g_free", table.free) && Resolve(library, "g_strfreev", table.strfreev);
+      ResolveFunction(library, "g_settings_schema_source_get_default",
+                      table.schema_source_get_default) &&
+      ResolveFunction(library, "g_settings_schema_source_lookup", table.schema_source_lookup) &&
+      ResolveFunction(library, "g_settings_schema_unref", table.schema_unref) &&
+      ResolveFunction(library, "g_settings_schema_has_key", table.schema_has_key) &&
+      ResolveFunction(library, "g_settings_new_full", table.settings_new_full) &&
+      ResolveFunction(library, "g_settings_get_string", table.get_string) &&
+      ResolveFunction(library, "g_settings_get_strv", table.get_strv) &&
+      ResolveFunction(library, "g_settings_get_int", table.get_int) &&
+      ResolveFunction(library, "g_settings_get_boolean", table.get_boolean) &&
+      ResolveFunction(library, "g_object_unref", table.object_unref) &&
+      ResolveFunction(library, "g_free", table.free) &&
+      ResolveFunction(library, "g_strfreev", table.strfreev);
   if (!complete) {
-    dlclose(library);
     return std::nullopt;
   }
   // Never closed: GLib starts threads and registers types that outlive any one read.
+  opened.release();
   return table;
 }
 

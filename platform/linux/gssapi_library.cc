@@ -4,21 +4,13 @@
 
 #include <optional>
 
-#include "platform/scoped_resource.h"
+#include "platform/linux/opened_library.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
 
 constexpr char kLibraryName[] = "libgssapi_krb5.so.2";
-
-using OpenedLibrary = ScopedResource<void*, FreedBy<void*, &dlclose>>;
-
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
 
 // The name types are exported as variables holding an OID pointer.
 bool ResolveOid(void* library, const char* name, gss_OID& oid) {
@@ -35,13 +27,14 @@ std::optional<GssapiLibrary> Open() {
   void* library = opened.get();
   GssapiLibrary table{};
   const bool complete =
-      Resolve(library, "gss_import_name", table.import_name) &&
-      Resolve(library, "gss_release_name", table.release_name) &&
-      Resolve(library, "gss_acquire_cred_with_password", table.acquire_cred_with_password) &&
-      Resolve(library, "gss_release_cred", table.release_cred) &&
-      Resolve(library, "gss_init_sec_context", table.init_sec_context) &&
-      Resolve(library, "gss_delete_sec_context", table.delete_sec_context) &&
-      Resolve(library, "gss_release_buffer", table.release_buffer) &&
+      ResolveFunction(library, "gss_import_name", table.import_name) &&
+      ResolveFunction(library, "gss_release_name", table.release_name) &&
+      ResolveFunction(library, "gss_acquire_cred_with_password",
+                      table.acquire_cred_with_password) &&
+      ResolveFunction(library, "gss_release_cred", table.release_cred) &&
+      ResolveFunction(library, "gss_init_sec_context", table.init_sec_context) &&
+      ResolveFunction(library, "gss_delete_sec_context", table.delete_sec_context) &&
+      ResolveFunction(library, "gss_release_buffer", table.release_buffer) &&
       ResolveOid(library, "GSS_C_NT_HOSTBASED_SERVICE", table.nt_hostbased_service) &&
       ResolveOid(library, "GSS_KRB5_NT_PRINCIPAL_NAME", table.krb5_nt_principal_name);
   if (!complete) {
