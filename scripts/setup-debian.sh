@@ -11,7 +11,9 @@ packages=(
   iproute2 curl
   libssl-dev openssl
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev pkg-config
-  squid curl python3-gssapi
+  squid-openssl curl python3-gssapi
+  microsocks dante-server gss-ntlmssp
+  duktape-dev libcurl4-openssl-dev
   gsettings-desktop-schemas libglib2.0-bin python3-gi glib-networking gir1.2-glib-2.0
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
