@@ -4,9 +4,8 @@
 // kind of connection it takes. A server written as a URL may carry a user name and password,
 // which are taken out here so that no label, error or debug line can show them.
 const { isIP } = require('node:net');
+const { CONNECTING_KINDS } = require('./entry-connections');
 
-// The kinds this agent connects through; SOCKS entries are passed over until it speaks SOCKS.
-const CONNECTING_KINDS = new Set(['PROXY', 'HTTPS']);
 const DEFAULT_PORTS = { PROXY: 80, HTTPS: 443 };
 
 const DIRECT = Object.freeze({ kind: 'DIRECT', label: 'DIRECT', key: 'DIRECT', supported: true });

@@ -1,0 +1,43 @@
+'use strict';
+
+// How each kind of entry reaches a target: a socket to the target itself, or to a proxy that
+// carries the bytes on (a CONNECT tunnel for https: targets). The TLS with an https: target is
+// the route connector's, over whichever socket this answers.
+const { connectTcp, connectTls, hostPort } = require('./connections');
+const { openTunnel } = require('./tunnel');
+
+// `context`: { target, signal, timeouts, proxyTls, authorization } for this attempt.
+const REACH = {
+  DIRECT: (_, { target, signal, timeouts }) =>
+    connectTcp(target.host, target.port, timeouts.connect, signal),
+  PROXY: (entry, context) => throughHttpProxy(entry, context, connectToProxy),
+  HTTPS: (entry, context) => throughHttpProxy(entry, context, connectToTlsProxy),
+};
+
+function connectToProxy(entry, { signal, timeouts }) {
+  return connectTcp(entry.host, entry.port, timeouts.connect, signal);
+}
+
+function connectToTlsProxy(entry, { signal, timeouts, proxyTls }) {
+  return connectTls(undefined, entry.host, entry.port, proxyTls, timeouts.connect, signal);
+}
+
+// An http: target's request goes to the proxy itself, in the absolute form; an https: one
+// through a tunnel.
+async function throughHttpProxy(entry, context, connect) {
+  const { target, signal, timeouts, authorization } = context;
+  const reached = await connect(entry, context);
+  if (!target.secure) return reached;
+  const headers = authorization === undefined ? {} : { 'Proxy-Authorization': authorization };
+  const authority = hostPort(target.host, target.port);
+  return openTunnel(reached, authority, headers, timeouts.proxyAnswer, signal);
+}
+
+// The kinds this agent connects through; others are passed over as unsupported.
+const CONNECTING_KINDS = new Set(Object.keys(REACH));
+
+function reachThrough(entry, context) {
+  return REACH[entry.kind](entry, context);
+}
+
+module.exports = { reachThrough, CONNECTING_KINDS };
