@@ -49,7 +49,8 @@ void AddHook(ChangeKind kind, ChangeHook hook) {
   state.Of(kind).hooks.push_back(std::move(hook));
 }
 
-// The hooks run outside the lock, so that one may take a mark.
+// The hooks run outside the lock, so that one may take a mark; one that throws despite the rule
+// keeps neither the others nor the watch from going on.
 void RunHooks(ChangeKind kind) {
   std::vector<ChangeHook> hooks;
   {
@@ -58,7 +59,10 @@ void RunHooks(ChangeKind kind) {
     hooks = state.Of(kind).hooks;
   }
   for (const ChangeHook& hook : hooks) {
-    hook();
+    try {
+      hook();
+    } catch (...) {
+    }
   }
 }
 
