@@ -14,6 +14,7 @@ const readline = require('node:readline');
 const { spawnStarted } = require('../helpers/spawn');
 const { settle } = require('../helpers/listener');
 const { namespaceSkipReason } = require('../helpers/network-namespace');
+const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-libgio');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'settings-watch-child.js');
 const SCHEMA = 'org.gnome.system.proxy';
@@ -77,8 +78,10 @@ function kdeEnvironment(folder, { later = false } = {}) {
 
 // The child of settings-watch-child.js: `ask` sends a command and resolves with its answer;
 // `changes` counts the changes it has heard so far.
-async function watchChild(t, env, { command = process.execPath, prefixArgs = [] } = {}) {
-  const child = await spawnStarted(command, [...prefixArgs, CHILD], {
+// `run` turns the child's arguments into the command that starts it.
+async function watchChild(t, env, run = (args) => ({ command: process.execPath, args })) {
+  const { command, args } = run([CHILD]);
+  const child = await spawnStarted(command, args, {
     env,
     stdio: ['pipe', 'pipe', 'pipe'],
   });
@@ -115,6 +118,7 @@ async function watchChild(t, env, { command = process.execPath, prefixArgs = [] 
   return {
     ask,
     next,
+    stderr: () => stderr,
     changes: () => state.changes,
     resolve: async (url) => (await ask(`resolve ${url}`, 'resolved')).resolved,
     sh: async (script) => assert.equal((await ask(`sh ${script}`, 'ran')).ran, 0, stderr),
@@ -122,7 +126,7 @@ async function watchChild(t, env, { command = process.execPath, prefixArgs = [] 
 }
 
 test('a burst of writes is heard once, and resolveProxy answers the new settings', async (t) => {
-  const inNamespace = { command: 'unshare', prefixArgs: ['-n', process.execPath] };
+  const inNamespace = (args) => ({ command: 'unshare', args: ['-n', process.execPath, ...args] });
   // [label, skip, environment, what runs before the watch, the burst, answer after it]
   const CASES = [
     [
@@ -181,10 +185,10 @@ test('a burst of writes is heard once, and resolveProxy answers the new settings
   ];
   for (const [label, skip, environment, before, burst, answer] of CASES) {
     await t.test(label, { skip }, async (st) => {
-      const options = answer ? {} : inNamespace;
-      const child = await watchChild(st, environment(st), options);
+      const child = await watchChild(st, environment(st), answer ? undefined : inNamespace);
       if (before) await child.sh(before);
-      await child.ask('watch', 'watching');
+      const { watching } = await child.ask('watch', 'watching');
+      assert.equal(watching.includes('proxy-gsettings'), label.startsWith('GNOME'));
       const previous = await child.resolve('http://a/');
       await child.sh(burst);
       await child.next('changed');
@@ -215,6 +219,27 @@ test('the last watcher to close leaves no thread or descriptor of the watch', as
         await child.ask('close', 'closed');
       }
       assert.deepEqual(await child.ask('counts', 'fds'), before);
+    });
+  }
+});
+
+test('where GNOME cannot be watched the watch runs without it, and says nothing', async (t) => {
+  const hide = (st, env) => (args) =>
+    withoutLibgio(env.XDG_CONFIG_HOME, [process.execPath, ...args]);
+  // [label, skip, how the child runs, with which settings folders]
+  const CASES = [
+    ['no libgio', hidingSkipReason() || gnomeSkipReason(), hide, {}],
+    ['no schema', gnomeSkipReason(), () => undefined, { XDG_DATA_DIRS: null, XDG_DATA_HOME: null }],
+  ];
+  for (const [label, skip, run, emptied] of CASES) {
+    await t.test(label, { skip }, async (st) => {
+      const env = gnomeEnvironment(st);
+      for (const name of Object.keys(emptied)) env[name] = temporaryFolder(st);
+      const child = await watchChild(st, env, run(st, env));
+      assert.deepEqual(await child.ask('watch', 'watching'), { watching: ['proxy-changes'] });
+      assert.deepEqual(await child.resolve('http://a/'), ['DIRECT']);
+      assert.deepEqual(await child.ask('close', 'closed'), { closed: true });
+      assert.equal(child.stderr(), '');
     });
   }
 });
