@@ -70,7 +70,7 @@ function kdeEnvironment(folder, { later = false } = {}) {
     fs.mkdirSync(folder, { recursive: true });
     fs.writeFileSync(
       path.join(folder, 'kioslaverc'),
-      '[Proxy Settings]\nProxyType=1\n' + 'httpProxy=http://hp:3128\n',
+      '[Proxy Settings]\nProxyType=1\nhttpProxy=http://hp:3128\n',
     );
   }
   return { ...cleanEnvironment(), XDG_CONFIG_HOME: folder, XDG_CURRENT_DESKTOP: 'KDE' };
@@ -89,11 +89,17 @@ async function watchChild(t, env, run = (args) => ({ command: process.execPath, 
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
   });
-  const state = { changes: 0, waiting: [] };
+  const state = { changes: 0, waiting: [], ended: null };
   readline.createInterface({ input: child.stdout }).on('line', (line) => {
     const message = JSON.parse(line);
     if ('changed' in message) state.changes = message.changed;
-    for (const waiter of state.waiting.splice(0)) waiter(message);
+    const answered = state.waiting.filter(({ key }) => key in message);
+    state.waiting = state.waiting.filter(({ key }) => !(key in message));
+    for (const { resolve } of answered) resolve(message);
+  });
+  child.once('exit', (code) => {
+    state.ended = new Error(`the child ended (${code}): ${stderr}`);
+    for (const { reject } of state.waiting.splice(0)) reject(state.ended);
   });
   const timer = setTimeout(() => child.kill('SIGKILL'), 60000); // only against a hang
   t.after(() => {
@@ -103,12 +109,8 @@ async function watchChild(t, env, run = (args) => ({ command: process.execPath, 
   // The next message that has `key`.
   const next = (key) =>
     new Promise((resolve, reject) => {
-      const check = (message) => {
-        if (key in message) resolve(message);
-        else state.waiting.push(check);
-      };
-      state.waiting.push(check);
-      child.once('exit', (code) => reject(new Error(`the child ended (${code}): ${stderr}`)));
+      if (state.ended) reject(state.ended);
+      else state.waiting.push({ key, resolve, reject });
     });
   const ask = (line, key) => {
     const answer = next(key);
@@ -171,7 +173,8 @@ test('a burst of writes is heard once, and resolveProxy answers the new settings
       false,
       (st) => kdeEnvironment(path.join(temporaryFolder(st), 'not', 'yet'), { later: true }),
       null,
-      `mkdir -p "$XDG_CONFIG_HOME" && printf '${kioslaverc('lp:3')}' > "$XDG_CONFIG_HOME/kioslaverc"`,
+      'mkdir -p "$XDG_CONFIG_HOME"' +
+        ` && printf '${kioslaverc('lp:3')}' > "$XDG_CONFIG_HOME/kioslaverc"`,
       ['PROXY lp:3'],
     ],
     [
