@@ -20,10 +20,12 @@ ChangeMark NetworkMark();
 bool SettingsUnchangedSince(ChangeMark mark);
 bool NetworkUnchangedSince(ChangeMark mark);
 
-// Hooks run on a watch thread once per burst of changes, before the listener hears "changed", so
-// a request made on that message finds them run; and once more when the watch stops, as from
-// then on changes go unheard. A hook must be quick, must not throw, and must not start or stop
-// the listener. Hooks stay registered for the life of the process: register each once.
+// Settings: GNOME's settings or kioslaverc; network: the addresses. Hooks run on the watch thread
+// once per burst of changes, before the listener hears "changed", so a request made on that
+// message finds them run; and once more when the watch stops (on the thread that stops it), as
+// from then on changes go unheard. A hook must be quick, must not throw, and must not start or
+// stop the listener. Hooks stay registered for the life of the process: register each once, and
+// keep what a hook touches alive as long (a watch thread may still run while the process exits).
 using ChangeHook = std::function<void()>;
 void OnSettingsChanged(ChangeHook hook);
 void OnNetworkChanged(ChangeHook hook);
