@@ -3,6 +3,7 @@
 #include "platform/linux/gsettings_proxy.h"
 #include "platform/linux/gssapi_sspi.h"
 #include "platform/linux/netlink_address_change.h"
+#include "platform/linux/settings_registry_watch.h"
 #include "platform/linux/trust_store_certificates.h"
 #include "platform/never_destroyed.h"
 #include "platform/platform.h"
@@ -12,9 +13,8 @@
 #include "platform/posix/environment_capture.h"
 #include "platform/posix/environment_registry.h"
 #include "platform/posix/getaddrinfo_name_lookup.h"
-#include "platform/posix/kioslaverc_file.h"
 #include "platform/posix/locale_environment.h"
-#include "platform/posix/quiet_registry_watch.h"
+#include "platform/posix/settings_cache.h"
 #include "platform/posix/stream_diagnostics.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
@@ -26,13 +26,13 @@ namespace {
 struct LinuxBackends {
   posix::StreamDiagnostics diagnostics;
   linux_backend::FdEvents events;
-  posix::QuietRegistryWatch registry_watch;
-  linux_backend::NetlinkAddressChange address_change{events};
+  posix::DesktopSettingsCache settings_cache{linux_backend::ReadGnomeSettings};
+  linux_backend::ChangeWatchHolder change_watch{settings_cache};
+  linux_backend::SettingsRegistryWatch registry_watch{change_watch};
+  linux_backend::NetlinkAddressChange address_change{events, change_watch};
   StandardThreads threads;
   posix::EnvironmentCapture caller_context;
-  posix::DesktopWinHttp winhttp{
-      posix::DesktopReaders{[](const CallerContext&) { return linux_backend::ReadGnomeSettings(); },
-                            posix::ReadKdeSettings}};
+  posix::DesktopWinHttp winhttp{settings_cache.Readers()};
   posix::EnvironmentRegistry registry{winhttp};
   posix::EnvironmentLanguage language;
   linux_backend::TrustStoreCertificates certificate_stores;

@@ -1,78 +1,16 @@
 #include "platform/linux/gsettings_proxy.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/linux/opened_library.h"
+#include "platform/linux/gio_library.h"
 #include "platform/posix/gnome_proxy_settings.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
 namespace {
-
-constexpr char kLibraryName[] = "libgio-2.0.so.0";
-constexpr char kSchema[] = "org.gnome.system.proxy";
-
-// GLib's opaque types and the prototypes of the few functions read, declared here so that the
-// build needs no GLib headers.
-struct GSettingsSchemaSource;
-struct GSettingsSchema;
-struct GSettings;
-using gboolean = int;
-
-struct GioLibrary {
-  GSettingsSchemaSource* (*schema_source_get_default)();
-  GSettingsSchema* (*schema_source_lookup)(GSettingsSchemaSource*, const char*, gboolean);
-  void (*schema_unref)(GSettingsSchema*);
-  gboolean (*schema_has_key)(GSettingsSchema*, const char*);
-  GSettings* (*settings_new_full)(GSettingsSchema*, void* backend, const char* path);
-  char* (*get_string)(GSettings*, const char*);
-  char** (*get_strv)(GSettings*, const char*);
-  int (*get_int)(GSettings*, const char*);
-  gboolean (*get_boolean)(GSettings*, const char*);
-  void (*object_unref)(void*);
-  void (*free)(void*);
-  void (*strfreev)(char**);
-};
-
-std::optional<GioLibrary> Open() {
-  OpenedLibrary opened(dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL));
-  if (!opened.is_valid()) {
-    return std::nullopt;
-  }
-  void* library = opened.get();
-  // GObject's and GLib's functions are found through libgio's own dependencies.
-  GioLibrary table{};
-  const bool complete =
-      ResolveFunction(library, "g_settings_schema_source_get_default",
-                      table.schema_source_get_default) &&
-      ResolveFunction(library, "g_settings_schema_source_lookup", table.schema_source_lookup) &&
-      ResolveFunction(library, "g_settings_schema_unref", table.schema_unref) &&
-      ResolveFunction(library, "g_settings_schema_has_key", table.schema_has_key) &&
-      ResolveFunction(library, "g_settings_new_full", table.settings_new_full) &&
-      ResolveFunction(library, "g_settings_get_string", table.get_string) &&
-      ResolveFunction(library, "g_settings_get_strv", table.get_strv) &&
-      ResolveFunction(library, "g_settings_get_int", table.get_int) &&
-      ResolveFunction(library, "g_settings_get_boolean", table.get_boolean) &&
-      ResolveFunction(library, "g_object_unref", table.object_unref) &&
-      ResolveFunction(library, "g_free", table.free) &&
-      ResolveFunction(library, "g_strfreev", table.strfreev);
-  if (!complete) {
-    return std::nullopt;
-  }
-  // Never closed: GLib starts threads and registers types that outlive any one read.
-  opened.release();
-  return table;
-}
-
-const GioLibrary* LoadedGio() {
-  static const std::optional<GioLibrary> loaded = Open();
-  return loaded ? &*loaded : nullptr;
-}
 
 // One schema, its keys checked before they are read, and a GSettings object over it.
 class SchemaReader {
@@ -127,7 +65,7 @@ class SchemaReader {
 std::optional<posix::GnomeProxyServer> ReadServer(const GioLibrary& gio,
                                                   GSettingsSchemaSource* source,
                                                   const char* child) {
-  const SchemaReader reader(gio, source, std::string(kSchema) + "." + child);
+  const SchemaReader reader(gio, source, std::string(kGnomeProxySchema) + "." + child);
   if (!reader.ok()) return std::nullopt;
   const std::optional<std::string> host = reader.String("host");
   const std::optional<int> port = reader.Int("port");
@@ -138,7 +76,7 @@ std::optional<posix::GnomeProxyServer> ReadServer(const GioLibrary& gio,
 std::optional<posix::GnomeProxySettings> ReadSettings(const GioLibrary& gio) {
   GSettingsSchemaSource* source = gio.schema_source_get_default();
   if (source == nullptr) return std::nullopt;
-  const SchemaReader proxy(gio, source, kSchema);
+  const SchemaReader proxy(gio, source, kGnomeProxySchema);
   if (!proxy.ok()) return std::nullopt;
   posix::GnomeProxySettings settings;
   const std::optional<std::string> mode = proxy.String("mode");
@@ -171,6 +109,7 @@ std::optional<IeProxyConfig> ReadGnomeSettings() {
   if (gio == nullptr) {
     return std::nullopt;
   }
+  SettingsContext(*gio);
   static std::mutex one_read_at_a_time;
   const std::lock_guard<std::mutex> lock(one_read_at_a_time);
   const std::optional<posix::GnomeProxySettings> settings = ReadSettings(*gio);

@@ -1,10 +1,9 @@
 #include "platform/linux/netlink_address_change.h"
 
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <sys/socket.h>
-
 #include <cerrno>
+#include <memory>
+#include <new>
+#include <system_error>
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
@@ -12,32 +11,45 @@ namespace {
 
 thread_local std::int32_t socket_last_error = 0;
 
+class SubscribedPass final : public AddressNotification {
+ public:
+  explicit SubscribedPass(std::unique_ptr<WatchSubscription> subscription)
+      : subscription_(std::move(subscription)) {}
+
+ private:
+  std::unique_ptr<WatchSubscription> subscription_;
+};
+
+ArmedNotification Failed(std::int32_t error) {
+  socket_last_error = error;
+  return {-1, nullptr};
+}
+
 }  // namespace
 
 Event NetlinkAddressChange::WSACreateEvent() {
-  const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-  if (fd < 0) {
-    socket_last_error = errno;
-    return Event();
-  }
-  return Event(events_, static_cast<std::uintptr_t>(fd));
+  Event event = events_.CreateManualResetEvent();
+  if (!event.valid()) socket_last_error = events_.GetLastError();
+  return event;
 }
 
 ArmedNotification NetlinkAddressChange::NotifyAddrChange(const Event& pass_event) {
-  if (!pass_event.valid()) {
-    socket_last_error = EBADF;
-    return {-1, nullptr};
+  try {
+    std::unique_ptr<WatchSubscription> subscription =
+        holder_.Subscribe(posix::ChangeKind::kNetwork);
+    if (subscription->watch().network_error() != 0) {
+      return Failed(subscription->watch().network_error());
+    }
+    if (!subscription->Arm(pass_event)) {
+      return Failed(errno);
+    }
+    socket_last_error = kIoPending;
+    return {kIoPending, std::make_unique<SubscribedPass>(std::move(subscription))};
+  } catch (const std::system_error& error) {
+    return Failed(error.code().value());
+  } catch (const std::bad_alloc&) {
+    return Failed(ENOMEM);
   }
-  sockaddr_nl address{};
-  address.nl_family = AF_NETLINK;
-  address.nl_groups = RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
-  if (bind(static_cast<int>(pass_event.value()), reinterpret_cast<const sockaddr*>(&address),
-           sizeof address) != 0) {
-    socket_last_error = errno;
-    return {-1, nullptr};
-  }
-  socket_last_error = kIoPending;
-  return {kIoPending, nullptr};
 }
 
 std::int32_t NetlinkAddressChange::WSAGetLastError() { return socket_last_error; }

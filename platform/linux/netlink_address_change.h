@@ -1,17 +1,20 @@
 #pragma once
 
 #include "platform/address_change.h"
+#include "platform/linux/change_watch.h"
 #include "platform/linux/fd_events.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
-// Address changes through a route netlink socket. The pass's event is the socket itself: made
-// by WSACreateEvent, subscribed to the IPv4 and IPv6 address groups by NotifyAddrChange, and
-// readable (signalled) once the kernel reports an address added or removed. Closing the socket
-// withdraws the subscription, so nothing else needs withdrawing.
+// Address changes as the process's watch hears them on its route netlink socket
+// (change_watch.h), once per burst. A pass's event is an eventfd; arming it subscribes the pass
+// to the watch (starting the watch when it is the first use), and the pending notification is
+// that subscription: destroying it withdraws the pass, and stops the watch when it was the last
+// use.
 class NetlinkAddressChange final : public AddressChange {
  public:
-  explicit NetlinkAddressChange(FdEvents& events) : events_(events) {}
+  NetlinkAddressChange(FdEvents& events, ChangeWatchHolder& holder)
+      : events_(events), holder_(holder) {}
 
   Event WSACreateEvent() override;
   ArmedNotification NotifyAddrChange(const Event& pass_event) override;
@@ -19,6 +22,7 @@ class NetlinkAddressChange final : public AddressChange {
 
  private:
   FdEvents& events_;
+  ChangeWatchHolder& holder_;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend

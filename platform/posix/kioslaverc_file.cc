@@ -3,15 +3,15 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix/kioslaverc.h"
-
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
 constexpr std::streamsize kMaximumSize = 1 << 20;
 
-std::optional<std::string> ConfigFolder(const CallerContext& caller) {
+}  // namespace
+
+std::optional<std::string> KioslavercFolder(const CallerContext& caller) {
   const auto config_home = caller.environment.find("XDG_CONFIG_HOME");
   if (config_home != caller.environment.end() && config_home->second.front() == '/') {
     return config_home->second;
@@ -23,14 +23,8 @@ std::optional<std::string> ConfigFolder(const CallerContext& caller) {
   return home->second + "/.config";
 }
 
-}  // namespace
-
-std::optional<IeProxyConfig> ReadKdeSettings(const CallerContext& caller) {
-  const std::optional<std::string> folder = ConfigFolder(caller);
-  if (!folder) {
-    return std::nullopt;
-  }
-  std::ifstream file(*folder + "/kioslaverc", std::ios::binary);
+std::optional<KdeProxySettings> ReadKioslaverc(const std::string& folder) {
+  std::ifstream file(folder + "/" + kKioslavercName, std::ios::binary);
   if (!file) {
     return std::nullopt;
   }
@@ -44,7 +38,7 @@ std::optional<IeProxyConfig> ReadKdeSettings(const CallerContext& caller) {
   if (!file.read(text.data(), size)) {
     return std::nullopt;
   }
-  return KdeProxyConfig(ParseKioslaverc(text), caller);
+  return ParseKioslaverc(text);
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

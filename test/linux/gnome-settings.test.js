@@ -10,6 +10,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-libgio');
 
 const root = path.join(__dirname, '..', '..');
 const CHILD = path.join(root, 'test', 'fixtures', 'desktop-settings.js');
@@ -317,41 +318,17 @@ test('a missing schema reads as no settings instead of GLib aborting the process
   assert.deepEqual(read.answers['http://a/'], ['DIRECT']);
 });
 
-function gioPath() {
-  const listed = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' }).stdout || '';
-  const line = listed
-    .split('\n')
-    .find((entry) => entry.includes('libgio-2.0.so.0 (') && entry.includes('x86-64'));
-  return line ? fs.realpathSync(line.split('=>')[1].trim()) : null;
-}
-
-function hidingSkipReason() {
-  if (process.getuid() !== 0) return 'needs root to make a mount namespace (unshare -m)';
-  if (!gioPath()) return 'libgio-2.0.so.0 is not installed here';
-  return skipReason();
-}
-
 // A child in a mount namespace of its own where an empty file hides libgio.
 test('without libgio the library loads and GNOME reads as no settings', {
-  skip: hidingSkipReason(),
+  skip: hidingSkipReason() || skipReason(),
 }, (t) => {
   const env = settingsFolder(t, [
     ['', 'mode', 'manual'],
     ['http', 'host', 'hp'],
     ['http', 'port', '3128'],
   ]);
-  const empty = path.join(env.XDG_CONFIG_HOME, 'empty.so');
-  fs.writeFileSync(empty, '');
-  const script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"';
-  const run = spawnSync(
-    'unshare',
-    ['-m', '--propagation', 'private', 'sh', '-c', script, 'sh', empty, gioPath()].concat([
-      process.execPath,
-      CHILD,
-      'http://a/',
-    ]),
-    { env, encoding: 'utf8' },
-  );
+  const hidden = withoutLibgio(env.XDG_CONFIG_HOME, [process.execPath, CHILD, 'http://a/']);
+  const run = spawnSync(hidden.command, hidden.args, { env, encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   const read = JSON.parse(run.stdout);
   assert.equal(read.configuration.source, 'none');
