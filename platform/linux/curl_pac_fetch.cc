@@ -1,5 +1,6 @@
 #include "platform/linux/curl_pac_fetch.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -103,6 +104,9 @@ bool Configure(const CurlLibrary& curl, CURL* easy, const std::string& url, Tran
 PacFetchResult FetchPacOverHttp(const std::string& url) {
   const CurlLibrary* curl = LoadedCurl();
   if (curl == nullptr) {
+    // Said once: the calls themselves only fail, as WinHTTP's do when a script cannot be had.
+    static const bool reported = std::fprintf(stderr, "proxy-resolver: %s\n", kNoCurl) > 0;
+    static_cast<void>(reported);
     return PacFetchResult::Failed(kNoCurl);
   }
   const Easy easy(curl->easy_init(), EasyTraits{curl});

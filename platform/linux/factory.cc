@@ -1,3 +1,4 @@
+#include "platform/linux/curl_pac_fetch.h"
 #include "platform/linux/exit_guard.h"
 #include "platform/linux/fd_events.h"
 #include "platform/linux/gsettings_proxy.h"
@@ -30,9 +31,13 @@ struct LinuxBackends {
   linux_backend::NetlinkAddressChange address_change{events};
   StandardThreads threads;
   posix::EnvironmentCapture caller_context;
+  // Its OnSettingsChanged and OnNetworkChanged are for the watches of settings and addresses.
+  posix::PacDiscovery pac_discovery{posix::PacUrlFetch(&linux_backend::FetchPacOverHttp),
+                                    posix::SystemWpadResolver()};
   posix::DesktopWinHttp winhttp{
       posix::DesktopReaders{[](const CallerContext&) { return linux_backend::ReadGnomeSettings(); },
-                            posix::ReadKdeSettings}};
+                            posix::ReadKdeSettings},
+      pac_discovery};
   posix::EnvironmentRegistry registry{winhttp};
   posix::EnvironmentLanguage language;
   linux_backend::TrustStoreCertificates certificate_stores;
