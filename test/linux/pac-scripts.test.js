@@ -129,11 +129,19 @@ test('a script over http, https and file: answers for each URL, on KDE and GNOME
       SCRIPT_ANSWERS,
     ],
     // The same server, its certificate not trusted: the script is never run.
-    ['KDE, https from an unknown CA', () => kdeNaming(t, `${secure.base}/proxy.pac`), FAILED_ANSWERS],
+    [
+      'KDE, https from an unknown CA',
+      () => kdeNaming(t, `${secure.base}/proxy.pac`),
+      FAILED_ANSWERS,
+    ],
     ['KDE, file:', () => kdeNaming(t, fileUrl), SCRIPT_ANSWERS],
   ];
   if (!gnomeSkipReason()) {
-    CASES.push(['GNOME auto, http', () => gnomeNaming(t, `${plain.base}/proxy.pac`), SCRIPT_ANSWERS]);
+    CASES.push([
+      'GNOME auto, http',
+      () => gnomeNaming(t, `${plain.base}/proxy.pac`),
+      SCRIPT_ANSWERS,
+    ]);
     CASES.push(['GNOME auto, file:', () => gnomeNaming(t, fileUrl), SCRIPT_ANSWERS]);
   }
   for (const [label, env, expected] of CASES) {
