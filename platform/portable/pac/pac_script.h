@@ -110,6 +110,7 @@ class PacScript {
   explicit PacScript(std::unique_ptr<Heap> heap);
 
   std::unique_ptr<Heap> heap_;
+  bool extended_ = false;
 };
 
 // A script's answer as entries, in order: "PROXY h:p; SOCKS h:p; DIRECT" split on ';', kinds
