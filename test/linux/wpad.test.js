@@ -31,8 +31,13 @@ function cleanEnvironment() {
   return env;
 }
 
+// The other keys do not count when ProxyType asks for detection.
 function kdeDetecting(t) {
-  const folder = kioslavercFolder('proxy-resolver-wpad-', ['ProxyType=3']);
+  const folder = kioslavercFolder('proxy-resolver-wpad-', [
+    'ProxyType=3',
+    'Proxy Config Script=http://127.0.0.1:9/proxy.pac',
+    'httpProxy=http://hp:3128',
+  ]);
   t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
   return {
     folder,
@@ -86,6 +91,14 @@ test('without WPAD, detection fails as on Windows and costs one round of lookups
   const { folder, env } = kdeDetecting(t);
   const read = await runInNamespace({ folder, env, urls: URLS, rounds: 20 });
   assertIsolated(read.files);
+  assert.deepEqual(read.configuration, {
+    ...read.configuration,
+    autoDetect: true,
+    autoConfigUrl: null,
+    proxy: null,
+    source: 'kde',
+  });
+  assert.equal(read.localhostProxied, 'true');
   for (const round of read.rounds) {
     assert.deepEqual(round.answers, Object.fromEntries(URLS.map((url) => [url, ['DIRECT']])));
     assert.deepEqual(round.proxies, Object.fromEntries(URLS.map((url) => [url, url])));
