@@ -89,12 +89,14 @@ function gnomeNaming(t, url) {
   return { ...env, XDG_CURRENT_DESKTOP: 'GNOME' };
 }
 
-// Runs the child asynchronously, so that this process's servers keep answering it.
-function ours(env, urls = URLS, rounds = 1) {
+// Runs the child asynchronously, so that this process's servers keep answering it; `prefix` is a
+// command that starts it (and its arguments).
+function ours(env, urls = URLS, rounds = 1, prefix = []) {
+  const command = [...prefix, process.execPath, CHILD, ...urls];
   return new Promise((resolve, reject) => {
     execFile(
-      process.execPath,
-      [CHILD, ...urls],
+      command[0],
+      command.slice(1),
       { env: { ...env, PAC_ROUNDS: String(rounds) }, encoding: 'utf8' },
       (error, stdout, stderr) => {
         if (error) return reject(new Error(`${error.message}\n${stderr}`));
@@ -238,4 +240,44 @@ test('a script is fetched once for many calls, and its last good text outlives a
   for (const round of kept.rounds) assert.deepEqual(round, SCRIPT_ANSWERS);
   // The refetch once it went stale failed; the failure is then remembered for a while.
   assert.equal(server.hits('/once.pac'), 2);
+});
+
+function curlPath() {
+  const listed = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' }).stdout || '';
+  const line = listed
+    .split('\n')
+    .find((entry) => entry.includes('libcurl.so.4 (') && entry.includes('x86-64'));
+  return line ? fs.realpathSync(line.split('=>')[1].trim()) : null;
+}
+
+function hidingSkipReason() {
+  if (process.getuid() !== 0) return 'needs root to make a mount namespace (unshare -m)';
+  if (!curlPath()) return 'libcurl.so.4 is not installed here';
+  return false;
+}
+
+// A child in a mount namespace of its own where an empty file hides libcurl.
+test('without libcurl, http scripts fail as unfetchable and say why; file: still works', {
+  skip: hidingSkipReason(),
+}, async (t) => {
+  const folder = temporaryFolder(t);
+  const empty = path.join(folder, 'empty.so');
+  fs.writeFileSync(empty, '');
+  const scriptFile = path.join(folder, 'proxy.pac');
+  fs.writeFileSync(scriptFile, SCRIPT);
+  const server = await served(t, { '/proxy.pac': script(SCRIPT) });
+  const hiding = ['unshare', '-m', '--propagation', 'private', 'sh', '-c'];
+  hiding.push('mount --bind "$1" "$2" && shift 2 && exec "$@"', 'sh', empty, curlPath());
+  const overHttp = await ours(kdeNaming(t, `${server.base}/proxy.pac`), URLS, 2, hiding);
+  assert.deepEqual(overHttp.rounds, [FAILED_ANSWERS, FAILED_ANSWERS]);
+  assert.equal(server.hits('/proxy.pac'), 0);
+  // Said once, however many calls failed.
+  assert.equal(
+    overHttp.stderr,
+    'proxy-resolver: PAC scripts over http: and https: need libcurl (libcurl.so.4), ' +
+      'which could not be loaded\n',
+  );
+  const fromFile = await ours(kdeNaming(t, `file://${scriptFile}`), URLS, 1, hiding);
+  assert.deepEqual(fromFile.rounds, [SCRIPT_ANSWERS]);
+  assert.equal(fromFile.stderr, '');
 });
