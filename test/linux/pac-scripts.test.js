@@ -8,6 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFile, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { startPacRoutes, script, PAC_TYPE } = require('../helpers/pac-routes-server');
@@ -165,6 +166,14 @@ test('scripts that cannot be had or run fail the call and answer direct', {
     response.writeHead(302, { Location: location });
     response.end();
   };
+  // Another protocol libcurl follows redirects to unless told not to: any connection is a fault.
+  let ftpConnections = 0;
+  const ftp = net.createServer((socket) => {
+    ftpConnections += 1;
+    socket.destroy();
+  });
+  await new Promise((resolve) => ftp.listen(0, '127.0.0.1', resolve));
+  t.after(() => ftp.close());
   const big = `function FindProxyForURL() { return "PROXY big:1"; }\n//${'x'.repeat(1 << 20)}`;
   const server = await served(t, {
     '/big.pac': script(big),
@@ -176,6 +185,7 @@ test('scripts that cannot be had or run fail the call and answer direct', {
     },
     '/silent.pac': () => {},
     '/to-file.pac': redirect(`file://${local}`),
+    '/to-ftp.pac': redirect(`ftp://127.0.0.1:${ftp.address().port}/proxy.pac`),
     '/to-itself.pac': redirect('/to-itself.pac'),
     '/error.pac': (request, response) => {
       response.writeHead(500, PAC_TYPE);
@@ -194,6 +204,7 @@ test('scripts that cannot be had or run fail the call and answer direct', {
     ['a 404', '/missing.pac'],
     ['a 500 with a script as its body', '/error.pac'],
     ['a redirect to file:', '/to-file.pac'],
+    ['a redirect to ftp:', '/to-ftp.pac'],
     ['a redirect loop', '/to-itself.pac'],
     ['a script that throws', '/throws.pac'],
     ['a script that loops', '/loops.pac'],
@@ -209,6 +220,7 @@ test('scripts that cannot be had or run fail the call and answer direct', {
       }),
     ),
   );
+  assert.equal(ftpConnections, 0);
   // Redirects are followed, to http, a few times.
   const followed = await served(t, {
     '/proxy.pac': script(SCRIPT),
