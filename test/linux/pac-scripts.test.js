@@ -230,7 +230,7 @@ test('scripts that cannot be had or run fail the call and answer direct', {
   assert.deepEqual(read.rounds, [SCRIPT_ANSWERS]);
 });
 
-test('a script is fetched once for many calls, and its last good text outlives a failure', async (t) => {
+test('one fetch serves many calls, and the last good script outlives a failure', async (t) => {
   const server = await served(t, {
     '/proxy.pac': script(SCRIPT),
     // Stale at once, and the server fails from then on.
