@@ -28,6 +28,16 @@ std::optional<std::string> HostOfUrl(std::string_view url) {
   return lower;
 }
 
+std::string UrlForScript(std::string_view url) {
+  const auto separator = url.find("://");
+  if (separator == std::string_view::npos) return std::string(url);
+  const std::size_t start = separator + 3;
+  const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const auto at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
 WinHttpString ProxyListOfEntries(const std::vector<ProxyEntry>& entries) {
   std::string list;
   for (const ProxyEntry& entry : entries) {
@@ -62,7 +72,7 @@ PacAnswer PacDiscovery::Discover(const std::string& url, const AutoProxyOptions&
     case PacCache::Error::kBadScript:
       return {std::nullopt, kErrorWinHttpBadAutoProxyScript};
   }
-  const pac::PacResult result = script.script->FindProxy(url, *host);
+  const pac::PacResult result = script.script->FindProxy(UrlForScript(url), *host);
   if (result.outcome != pac::PacOutcome::kAnswer) {
     return {std::nullopt, kErrorWinHttpBadAutoProxyScript};
   }

@@ -29,6 +29,10 @@ struct PacAnswer {
 // an IPv6 address's brackets, in lower case; nothing when the URL has no authority.
 std::optional<std::string> HostOfUrl(std::string_view url);
 
+// The URL as a script's FindProxyForURL is given it: without user name and password, which a
+// script fetched from elsewhere has no business seeing (it could send them out in a name lookup).
+std::string UrlForScript(std::string_view url);
+
 // WinHttpGetProxyForUrl's list for a script's entries: the HTTP proxies among them, in order,
 // joined by semicolons (WinHTTP goes through no other kind); nothing, for direct, when there is
 // none.

@@ -30,6 +30,13 @@ TEST(PacDiscoveryTest, TheHostAScriptIsGiven) {
   }
 }
 
+TEST(PacDiscoveryTest, TheUrlAScriptIsGivenHoldsNoCredentials) {
+  EXPECT_EQ(UrlForScript("https://user:pw@host:1/p?q@r"), "https://host:1/p?q@r");
+  EXPECT_EQ(UrlForScript("http://a@b@host/"), "http://host/");
+  EXPECT_EQ(UrlForScript("http://host/p@q"), "http://host/p@q");
+  EXPECT_EQ(UrlForScript("nothing"), "nothing");
+}
+
 TEST(PacDiscoveryTest, TheSingleListHoldsTheHttpProxies) {
   const auto list = [](std::vector<ProxyEntry> entries) {
     const WinHttpString text = ProxyListOfEntries(entries);
