@@ -85,6 +85,9 @@ class PacDiscoveryFixture : public ::testing::Test {
       {"http://h/good.pac",
        "function FindProxyForURL(url, host) {"
        "  return host == 'direct.example' ? 'DIRECT' : 'PROXY p:1; SOCKS5 s:2; DIRECT'; }"},
+      {"http://h/url.pac",
+       "function FindProxyForURL(url) {"
+       "  return url == 'http://a.example/p' ? 'PROXY clean:1' : 'PROXY seen:1'; }"},
       {"http://h/throws.pac", "function FindProxyForURL() { throw 1; }"},
       {"http://h/loops.pac", "function FindProxyForURL() { for (;;) {} }"},
       {"http://h/junk.pac", "function FindProxyForURL() { return 'NONSENSE x'; }"},
@@ -108,6 +111,8 @@ TEST_F(PacDiscoveryFixture, EntriesOrTheErrorWinHttpGives) {
       {"a script's answer", "http://a.example/", ConfigUrl("http://h/good.pac"), good, 0},
       {"its DIRECT", "http://direct.example/", ConfigUrl("http://h/good.pac"),
        std::vector<ProxyEntry>{{}}, 0},
+      {"the URL without credentials", "http://u:pw@a.example/p", ConfigUrl("http://h/url.pac"),
+       std::vector<ProxyEntry>{{ProxyKind::kProxy, "clean:1"}}, 0},
       {"a script that cannot be had", "http://a/", ConfigUrl("http://h/none.pac"), std::nullopt,
        kErrorWinHttpUnableToDownloadScript},
       {"one that does not compile", "http://a/", ConfigUrl("http://h/syntax.pac"), std::nullopt,
