@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 namespace {
@@ -132,6 +137,38 @@ TEST_F(PacCacheFixture, AFailureWithoutAScriptIsRememberedUntilItsTimeOrAChange)
   cache_.Forget();
   EXPECT_NE(cache_.Get("u").script, nullptr);
   EXPECT_EQ(fetches_, 3);
+}
+
+TEST(PacCacheThreadsTest, CallsThatComeDuringAFetchWaitForIt) {
+  std::atomic<int> fetches{0};
+  std::atomic<int> in_flight{0};
+  std::atomic<int> most_in_flight{0};
+  PacCache cache(
+      [&](const std::string&) {
+        ++fetches;
+        most_in_flight = std::max(most_in_flight.load(), ++in_flight);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        --in_flight;
+        return PacFetchResult{"a", "", std::nullopt};
+      },
+      [](std::string) { return std::make_shared<LoadedPac>(nullptr, nullptr); });
+  const auto together = [](int count, const std::function<void()>& work) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+  };
+  std::atomic<int> answered{0};
+  together(8, [&] { answered += cache.Get("u").script != nullptr; });
+  EXPECT_EQ(answered, 8);
+  EXPECT_EQ(fetches, 1);
+  // Changes that come while calls run send them to the server again, one at a time.
+  together(8, [&] {
+    cache.Forget();
+    answered += cache.Get("u").script != nullptr;
+  });
+  EXPECT_EQ(answered, 16);
+  EXPECT_GT(fetches, 1);
+  EXPECT_EQ(most_in_flight, 1);
 }
 
 }  // namespace
