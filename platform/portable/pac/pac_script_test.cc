@@ -111,8 +111,15 @@ TEST(PacScript, ScriptsThatLoopAreStoppedAtTheDeadline) {
 TEST(PacScript, TimeSpentWaitingForNamesDoesNotCountAgainstTheDeadline) {
   ScriptedPacHost host;
   host.ipv4_names["slow.example"] = {"10.0.0.1"};
-  host.lookup_delay = milliseconds(300);
-  Evaluation result = EvaluateBody(host, "return 'PROXY ' + dnsResolve('slow.example') + ':1';");
+  host.lookup_delay = milliseconds(600);
+  PacLimits limits = ShortLimits();
+  limits.deadline = milliseconds(500);
+  // A lookup longer than the deadline, then work enough for the deadline to be checked.
+  Evaluation result = EvaluateBody(host,
+                                   "var address = dnsResolve('slow.example');"
+                                   "for (var i = 0; i < 1000000; i++) {}"
+                                   "return 'PROXY ' + address + ':1';",
+                                   limits);
   EXPECT_EQ(result.outcome, PacOutcome::kAnswer) << result.text;
   EXPECT_EQ(result.text, "PROXY 10.0.0.1:1");
 }
@@ -184,10 +191,23 @@ void OnStackOf(std::size_t bytes, const std::function<void()>& work) {
   pthread_attr_destroy(&attributes);
 }
 
+// A sixteenth of the stack a pool thread gets by default (8 MiB); the sanitizers' frames are
+// several times larger, so their builds allow half of it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PAC_TEST_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(PAC_TEST_SANITIZED)
+constexpr std::size_t kSmallStack = 4 * 1024 * 1024;
+#else
+constexpr std::size_t kSmallStack = 512 * 1024;
+#endif
+
 TEST(PacScript, DeepRecursionFailsWithinASmallStack) {
   ScriptedPacHost host;
   const std::string nested = std::string(20000, '(') + "1" + std::string(20000, ')');
-  OnStackOf(1024 * 1024, [&] {
+  OnStackOf(kSmallStack, [&] {
     const char* bodies[] = {
         "function f() { return 1 + f(); } return f();",
         "var o = {}; o.toString = function () { return String(o); }; return String(o);",
