@@ -12,3 +12,24 @@
 #undef DUK_USE_EXEC_TIMEOUT_CHECK
 #define DUK_USE_EXEC_TIMEOUT_CHECK(heap_udata) PacHeapTimedOut(heap_udata)
 extern "C++" bool PacHeapTimedOut(void* heap_udata);
+
+/* Deep recursion of the engine's own C code (native calls calling back into script, the
+ * compiler on deeply nested source, regular expressions, JSON) stops with a RangeError well
+ * within the stack of a pool thread, sanitizers' larger frames included. No proxy script comes
+ * near these depths. */
+#undef DUK_USE_NATIVE_CALL_RECLIMIT
+#define DUK_USE_NATIVE_CALL_RECLIMIT 200
+#undef DUK_USE_COMPILER_RECLIMIT
+#define DUK_USE_COMPILER_RECLIMIT 500
+#undef DUK_USE_REGEXP_COMPILER_RECLIMIT
+#define DUK_USE_REGEXP_COMPILER_RECLIMIT 1000
+#undef DUK_USE_REGEXP_EXECUTOR_RECLIMIT
+#define DUK_USE_REGEXP_EXECUTOR_RECLIMIT 2000
+#undef DUK_USE_JSON_DEC_RECLIMIT
+#define DUK_USE_JSON_DEC_RECLIMIT 500
+#undef DUK_USE_JSON_ENC_RECLIMIT
+#define DUK_USE_JSON_ENC_RECLIMIT 500
+#undef DUK_USE_CBOR_DEC_RECLIMIT
+#define DUK_USE_CBOR_DEC_RECLIMIT 500
+#undef DUK_USE_CBOR_ENC_RECLIMIT
+#define DUK_USE_CBOR_ENC_RECLIMIT 500
