@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,10 +25,15 @@ WpadResolver SystemWpadResolver();
 // Automatic detection by DNS: the first "http://wpad.<domain>/wpad.dat" whose name resolves
 // and whose script `usable` accepts. The outcome, a URL or none, is remembered until Forget, so
 // that a network without WPAD costs one round of lookups per change of network, not one per
-// call. Callers that come while detection runs wait for its outcome.
+// call; and for 15 minutes at most, for a process that hears no changes (no listener runs).
+// Callers that come while detection runs wait for its outcome.
 class WpadDetector {
  public:
-  explicit WpadDetector(WpadResolver resolver) : resolver_(std::move(resolver)) {}
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::minutes kMaxRemembered{15};
+
+  explicit WpadDetector(WpadResolver resolver, Clock clock = &std::chrono::steady_clock::now)
+      : resolver_(std::move(resolver)), clock_(std::move(clock)) {}
 
   std::optional<std::string> Detect(const std::function<bool(const std::string& url)>& usable);
 
@@ -36,9 +42,11 @@ class WpadDetector {
 
  private:
   const WpadResolver resolver_;
+  const Clock clock_;
   std::atomic<unsigned> generation_{1};
   std::mutex mutex_;
   unsigned outcome_generation_ = 0;  // 0: nothing remembered
+  std::chrono::steady_clock::time_point outcome_until_{};
   std::optional<std::string> outcome_;
 };
 

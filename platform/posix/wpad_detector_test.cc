@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,20 @@ TEST(WpadDetectorTest, AMissCostsOneRoundOfLookupsUntilTheNetworkChanges) {
   EXPECT_EQ(detector.Detect(usable), "http://wpad.corp.example/wpad.dat");
   EXPECT_EQ(network.rounds, 2);
   EXPECT_EQ(fetches, 1);
+}
+
+TEST(WpadDetectorTest, WithoutChangesTheOutcomeStandsFifteenMinutes) {
+  FakeNetwork network;
+  auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+  WpadDetector detector(network.Resolver(), [&] { return now; });
+  const auto usable = [](const std::string&) { return true; };
+  detector.Detect(usable);
+  now += WpadDetector::kMaxRemembered - std::chrono::seconds(1);
+  detector.Detect(usable);
+  EXPECT_EQ(network.rounds, 1);
+  now += std::chrono::seconds(1);
+  detector.Detect(usable);
+  EXPECT_EQ(network.rounds, 2);
 }
 
 TEST(WpadDetectorTest, TheFirstNameThatResolvesWithAUsableScript) {
