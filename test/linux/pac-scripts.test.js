@@ -176,7 +176,7 @@ test('scripts that cannot be had or run fail the call and answer direct', {
   t.after(() => ftp.close());
   const big = `function FindProxyForURL() { return "PROXY big:1"; }\n//${'x'.repeat(1 << 20)}`;
   const server = await served(t, {
-    '/big.pac': script(big),
+    '/big.pac': script(big, { 'Content-Length': Buffer.byteLength(big) }),
     // Sent in pieces without a length, so that only counting the bytes can stop it.
     '/big-chunked.pac': (request, response) => {
       response.writeHead(200, PAC_TYPE);
