@@ -15,6 +15,7 @@
 #include "platform/posix/getaddrinfo_name_lookup.h"
 #include "platform/posix/kioslaverc_file.h"
 #include "platform/posix/locale_environment.h"
+#include "platform/posix/pac_file.h"
 #include "platform/posix/quiet_registry_watch.h"
 #include "platform/posix/stream_diagnostics.h"
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
@@ -24,8 +25,5 @@ struct PacFetchResult {
 
 // Fetches the script at a URL, blocking until it arrives or its deadline passes.
 using PacFetch = std::function<PacFetchResult(const std::string& url)>;
-
-// file: URLs read from the disk; http: and https: through `http`; every other scheme fails.
-PacFetch PacUrlFetch(PacFetch http);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

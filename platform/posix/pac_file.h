@@ -16,4 +16,7 @@ std::optional<std::string> PathOfFileUrl(std::string_view url);
 // Reads the script a file: URL names: a regular file of at most kMaxPacScriptBytes.
 PacFetchResult ReadPacFile(const std::string& url);
 
+// file: URLs read with ReadPacFile; http: and https: through `http`; every other scheme fails.
+PacFetch PacUrlFetch(PacFetch http);
+
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
