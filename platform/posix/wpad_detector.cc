@@ -51,7 +51,8 @@ std::optional<std::string> WpadDetector::Detect(
     const std::function<bool(const std::string& url)>& usable) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const unsigned generation = generation_;
-  if (outcome_generation_ == generation) {
+  const auto now = clock_();
+  if (outcome_generation_ == generation && now < outcome_until_) {
     return outcome_;
   }
   outcome_.reset();
@@ -67,6 +68,7 @@ std::optional<std::string> WpadDetector::Detect(
   }
   // A change during the round leaves it unremembered: the next call looks again.
   outcome_generation_ = generation;
+  outcome_until_ = now + kMaxRemembered;
   return outcome_;
 }
 
