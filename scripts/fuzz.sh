@@ -6,7 +6,8 @@ seconds=${1:-20}
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROXY_RESOLVER_FUZZ=ON -DPROXY_RESOLVER_WERROR=ON >/dev/null
-fuzzers=(rule-lists/rule_lists_fuzzer platform/posix/kioslaverc_fuzzer)
+fuzzers=(rule-lists/rule_lists_fuzzer platform/posix/kioslaverc_fuzzer
+  platform/portable/pac/pac_fuzzer)
 cmake --build build-fuzz --target "${fuzzers[@]##*/}" -j "$(nproc 2>/dev/null || echo 2)"
 
 corpus=$(mktemp -d)

@@ -1,3 +1,4 @@
+#include "platform/linux/curl_pac_fetch.h"
 #include "platform/linux/exit_guard.h"
 #include "platform/linux/fd_events.h"
 #include "platform/linux/gsettings_proxy.h"
@@ -14,7 +15,9 @@
 #include "platform/posix/environment_registry.h"
 #include "platform/posix/getaddrinfo_name_lookup.h"
 #include "platform/posix/locale_environment.h"
+#include "platform/posix/pac_file.h"
 #include "platform/posix/settings_cache.h"
+#include "platform/posix/settings_changes.h"
 #include "platform/posix/stream_diagnostics.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform {
@@ -32,7 +35,11 @@ struct LinuxBackends {
   linux_backend::NetlinkAddressChange address_change{events, change_watch};
   StandardThreads threads;
   posix::EnvironmentCapture caller_context;
-  posix::DesktopWinHttp winhttp{settings_cache.Readers()};
+  // Forgets fetched scripts when the settings change, and detection's result too when the
+  // network does.
+  posix::PacDiscovery pac_discovery{posix::PacUrlFetch(&linux_backend::FetchPacOverHttp),
+                                    posix::SystemWpadResolver()};
+  posix::DesktopWinHttp winhttp{settings_cache.Readers(), pac_discovery};
   posix::EnvironmentRegistry registry{winhttp};
   posix::EnvironmentLanguage language;
   linux_backend::TrustStoreCertificates certificate_stores;
@@ -41,6 +48,11 @@ struct LinuxBackends {
   portable::WorkerPool work_queue;
   posix::GetaddrinfoNameLookup name_lookup;
   linux_backend::ExitGuard exit_guard{work_queue};
+
+  LinuxBackends() {
+    posix::OnSettingsChanged([this] { pac_discovery.OnSettingsChanged(); });
+    posix::OnNetworkChanged([this] { pac_discovery.OnNetworkChanged(); });
+  }
 };
 
 }  // namespace

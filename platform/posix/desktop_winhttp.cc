@@ -6,12 +6,20 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 namespace {
 
-class NoDiscoverySession final : public WinHttpSession {
+// WinHttpGetProxyForUrl: the script's HTTP proxies as one list.
+class ScriptSession final : public WinHttpSession {
  public:
-  std::optional<WinHttpString> GetProxyForUrl(const std::string&,
-                                              const AutoProxyOptions&) override {
-    return std::nullopt;
+  explicit ScriptSession(PacDiscovery& discovery) : discovery_(discovery) {}
+
+  std::optional<WinHttpString> GetProxyForUrl(const std::string& url,
+                                              const AutoProxyOptions& options) override {
+    const PacAnswer answer = discovery_.Discover(url, options);
+    if (!answer.entries) return std::nullopt;
+    return ProxyListOfEntries(*answer.entries);
   }
+
+ private:
+  PacDiscovery& discovery_;
 };
 
 }  // namespace
@@ -23,13 +31,12 @@ std::optional<IeProxyConfig> DesktopWinHttp::GetIEProxyConfigForCurrentUser(
 
 std::unique_ptr<WinHttpSession> DesktopWinHttp::Open(const std::string&,
                                                      const std::optional<std::string>&) {
-  return std::make_unique<NoDiscoverySession>();
+  return std::make_unique<ScriptSession>(discovery_);
 }
 
-std::optional<std::vector<ProxyEntry>> DesktopWinHttp::GetProxyResult(const std::string&,
-                                                                      const std::string&,
-                                                                      const AutoProxyOptions&) {
-  return std::nullopt;
+std::optional<std::vector<ProxyEntry>> DesktopWinHttp::GetProxyResult(
+    const std::string&, const std::string& url, const AutoProxyOptions& options) {
+  return discovery_.Discover(url, options).entries;
 }
 
 std::optional<std::vector<ProxyEntry>> DesktopWinHttp::ManualProxyForScheme(

@@ -2,17 +2,19 @@
 
 #include <utility>
 
+#include "platform/posix/pac_discovery.h"
 #include "platform/posix/settings_source.h"
 #include "platform/winhttp.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
 
 // The settings that apply to the request (ChooseSettings): the proxy variables, else the
-// desktop's. No PAC script is run yet, so a discovery call fails, as WinHTTP's does when a
-// script cannot be fetched.
+// desktop's; a PAC URL or automatic detection runs the script through `discovery` on the calling
+// thread, its entries the structured answer and its HTTP proxies the single list.
 class DesktopWinHttp final : public WinHttp {
  public:
-  explicit DesktopWinHttp(DesktopReaders readers) : readers_(std::move(readers)) {}
+  DesktopWinHttp(DesktopReaders readers, PacDiscovery& discovery)
+      : readers_(std::move(readers)), discovery_(discovery) {}
 
   std::optional<IeProxyConfig> GetIEProxyConfigForCurrentUser(const CallerContext& caller) override;
   std::unique_ptr<WinHttpSession> Open(const std::string& user_agent,
@@ -27,6 +29,7 @@ class DesktopWinHttp final : public WinHttp {
 
  private:
   DesktopReaders readers_;
+  PacDiscovery& discovery_;
 };
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix

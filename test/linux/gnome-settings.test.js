@@ -239,20 +239,13 @@ test('each mode as proxyConfiguration, pacStatus and LocalhostProxied read it', 
       ['PROXY hp:3128'],
     ],
     [
-      'auto with a PAC URL: no script is run yet, so DIRECT',
+      'auto with a PAC URL that cannot be fetched: DIRECT',
       [
         ['', 'mode', 'auto'],
         ['', 'autoconfig-url', 'http://127.0.0.1:9/proxy.pac'],
         ['http', 'host', 'hp'],
       ],
       { autoDetect: false, autoConfigUrl: 'http://127.0.0.1:9/proxy.pac', proxy: null },
-      'false',
-      ['DIRECT'],
-    ],
-    [
-      'auto without a URL is automatic detection',
-      [['', 'mode', 'auto']],
-      { autoDetect: true, autoConfigUrl: null, proxy: null },
       'false',
       ['DIRECT'],
     ],
@@ -273,7 +266,7 @@ test('each mode as proxyConfiguration, pacStatus and LocalhostProxied read it', 
         source: 'gnome',
       });
       assert.equal(read.localhostProxied, localhostProxied);
-      // Neither a script nor detection can run yet: as WinHTTP when no script can be fetched.
+      // No script: none is named, or it cannot be fetched (automatic detection: wpad.test.js).
       assert.equal(read.pacStatus, 'noPacFile');
       assert.deepEqual(read.answers['http://a/'], answer);
     });

@@ -68,16 +68,9 @@ test('each ProxyType through proxyConfiguration, resolveProxy, LocalhostProxied'
       'false',
     ],
     [
-      '2 PAC URL: no script is run yet, so DIRECT',
+      '2 PAC URL that cannot be fetched: DIRECT',
       ['ProxyType=2', SCRIPT, ...MANUAL],
       { autoDetect: false, autoConfigUrl: 'http://127.0.0.1:9/proxy.pac', proxy: null },
-      [['DIRECT'], ['DIRECT']],
-      'true',
-    ],
-    [
-      '3 automatic detection',
-      ['ProxyType=3', SCRIPT, ...MANUAL],
-      { autoDetect: true, autoConfigUrl: null, proxy: null },
       [['DIRECT'], ['DIRECT']],
       'true',
     ],

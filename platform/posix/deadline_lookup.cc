@@ -1,0 +1,82 @@
+#include "platform/posix/deadline_lookup.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
+
+namespace {
+
+constexpr int kMaxRunningLookups = 16;
+std::atomic<int> running_lookups{0};
+
+// Shared by the waiting caller and the lookup threads, which may outlive it.
+struct Lookups {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<LookupAnswer> answers;
+  std::size_t pending = 0;
+};
+
+LookupAnswer LookUp(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) {
+    return {LookupAnswer::Status::kMissing, std::string()};
+  }
+  const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> answers(found, &freeaddrinfo);
+  const char* canonical = answers->ai_canonname;
+  return {LookupAnswer::Status::kFound,
+          canonical != nullptr && *canonical != '\0' ? canonical : name};
+}
+
+void Answer(const std::shared_ptr<Lookups>& lookups, std::size_t index, LookupAnswer answer) {
+  const std::lock_guard<std::mutex> lock(lookups->mutex);
+  lookups->answers[index] = std::move(answer);
+  --lookups->pending;
+  lookups->answered.notify_all();
+}
+
+}  // namespace
+
+std::vector<LookupAnswer> LookUpWithin(const std::vector<std::string>& names,
+                                       std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  auto lookups = std::make_shared<Lookups>();
+  lookups->answers.resize(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (running_lookups.fetch_add(1) >= kMaxRunningLookups) {
+      --running_lookups;
+      continue;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(lookups->mutex);
+      ++lookups->pending;
+    }
+    try {
+      std::thread([lookups, i, name = names[i]] {
+        LookupAnswer answer = LookUp(name);
+        --running_lookups;
+        Answer(lookups, i, std::move(answer));
+      }).detach();
+    } catch (const std::system_error&) {
+      --running_lookups;
+      Answer(lookups, i, LookupAnswer{});
+    }
+  }
+  std::unique_lock<std::mutex> lock(lookups->mutex);
+  lookups->answered.wait_until(lock, until, [&] { return lookups->pending == 0; });
+  return lookups->answers;
+}
+
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
