@@ -250,7 +250,8 @@ test('Basic to a proxy: asked once, one try, never shown', async (t) => {
     assert.equal(answer.statusCode, 407);
     const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
     assert.equal(error.statusCode, 407);
-    assert.equal(guarded.requests.length, before + 2);
+    // Each request: first without credentials, then once with Basic.
+    assert.equal(guarded.requests.length, before + 4);
     const shown = `${error.message}${inspect(error)}${JSON.stringify(answer)}`;
     assert.ok(!shown.includes('YWxpY2U6eA') && !shown.includes('alice'), shown);
   });
