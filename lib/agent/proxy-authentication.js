@@ -60,6 +60,7 @@ class ProxyConversation {
   #label;
   #agent;
   #tried = new Set();
+  #offered = new Set(); // every scheme the proxy offered on this connection
   #scheme;
   #header;
   #context;
@@ -76,6 +77,8 @@ class ProxyConversation {
     this.#legs += 1;
     if (this.#legs > MOST_LEGS) throw new ERR_PROXY_RESOLVER_TOO_MANY_LEGS(MOST_LEGS);
     const offered = offeredSchemes(headers['proxy-authenticate']);
+    // A 407 in the middle of a scheme names that scheme alone; the others still stand.
+    for (const scheme of offered.keys()) this.#offered.add(scheme);
     const challenge = this.#context === undefined ? '' : (offered.get(this.#scheme) ?? '');
     if (challenge !== '') {
       const token = await this.#step(challenge, ms, signal);
@@ -83,7 +86,7 @@ class ProxyConversation {
     }
     this.#end();
     for (const scheme of SCHEMES) {
-      if (!offered.has(scheme) || this.#tried.has(scheme)) continue;
+      if (!this.#offered.has(scheme) || this.#tried.has(scheme)) continue;
       this.#tried.add(scheme);
       this.#scheme = scheme;
       const token = await this.#start(scheme, ms, signal);

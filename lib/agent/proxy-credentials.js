@@ -1,13 +1,45 @@
 'use strict';
 
 // The identity the agent gives each proxy: what credentials(proxy) answers, else the user and
-// password written in the proxy's URL (percent-decoded), else none (Negotiate and NTLM then use
-// the signed-in user's). Asked once a proxy until the settings change. Each distinct identity
+// password written in the proxy's URL (percent-decoded, as curl reads them): in the entry itself,
+// or, on Linux, in the proxy variable that names that proxy (the settings hand on its host and
+// port only); else none (Negotiate and NTLM then use the signed-in user's). Asked once a proxy until the settings change. Each distinct identity
 // has a tag of its own for the pools' names, so that sockets authenticated as one identity
 // never carry another's requests; the tag shows no part of it. A proxy that took Basic is
 // remembered, and later requests to it carry that header from the start.
 const { createHash } = require('node:crypto');
 const { validateOptionalObject } = require('../validators');
+
+// The variables curl and the settings read, in the order a user's is looked for.
+const PROXY_VARIABLES = ['http_proxy', 'HTTP_PROXY', 'https_proxy', 'HTTPS_PROXY'];
+PROXY_VARIABLES.push('all_proxy', 'ALL_PROXY');
+
+// The user and password of the proxy variable that names `host`:`port`, if it has them.
+function writtenInVariables({ host, port }) {
+  if (process.platform === 'win32') return undefined;
+  for (const name of PROXY_VARIABLES) {
+    const value = process.env[name];
+    if (!value) continue;
+    let url;
+    try {
+      url = new URL(/^[a-z][a-z0-9+.-]*:\/\//i.test(value) ? value : `http://${value}`);
+    } catch {
+      continue;
+    }
+    const named = url.hostname.replace(/^\[(.*)\]$/, '$1').toLowerCase();
+    if (url.username === '' || named !== host.toLowerCase()) continue;
+    if (url.port !== '' && Number(url.port) !== port) continue;
+    try {
+      return {
+        username: decodeURIComponent(url.username),
+        password: decodeURIComponent(url.password),
+      };
+    } catch {
+      return undefined;
+    }
+  }
+  return undefined;
+}
 
 class ProxyCredentials {
   #credentials;
@@ -48,7 +80,9 @@ class ProxyCredentials {
 
   async #ask({ kind, host, port, url, writtenCredentials }) {
     const given =
-      (await this.#credentials?.({ kind, host, port, url })) ?? writtenCredentials ?? undefined;
+      (await this.#credentials?.({ kind, host, port, url })) ??
+      writtenCredentials ??
+      writtenInVariables({ host, port });
     if (given === undefined || given === null) return undefined;
     const { username, password = '', domain = '' } = validateOptionalObject(given, 'credentials');
     if (typeof username !== 'string' || username === '') return undefined;
