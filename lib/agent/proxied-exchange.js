@@ -152,9 +152,9 @@ class ProxiedExchange extends Duplex {
     }
     // Written with the copy once the next entry's socket is there.
     if (this.#moving) return callback();
-    const socket = this.#socket;
-    // A write to a socket given up for the next entry's went with the copy.
-    socket.write(bytes, (error) => callback(socket === this.#socket ? error : null));
+    // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
+    // entry may take over among them).
+    this.#socket.write(bytes, () => callback());
   }
 
   _final(callback) {
