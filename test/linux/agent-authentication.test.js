@@ -166,16 +166,16 @@ describe('NTLM with a verifying proxy, Basic with squid; curl as the reference c
         return { username: 'alice', password: 'pw', domain: 'CORP' };
       },
     });
-    const before = { connections: ntlm.connections(), requests: ntlm.requests.length };
+    const start = { connections: ntlm.connections(), requests: ntlm.requests.length };
     const { answers, connections } = await sendEach(agent, origins);
     assert.deepEqual(
       answers.map(({ body }) => body.replace(/\?\d/, '')),
       [...Array(3).fill('proxied as CORP\\alice'), ...Array(3).fill('secure origin: GET /secure')],
     );
     assert.deepEqual(connections, { http: 1, https: 1 });
-    assert.equal(ntlm.connections(), before.connections + 2);
+    assert.equal(ntlm.connections(), start.connections + 2);
     // Each connection: the request without credentials and NTLM's two legs, then the requests.
-    assert.equal(ntlm.requests.length, before.requests + 3 + 2 + 3);
+    assert.equal(ntlm.requests.length, start.requests + 3 + 2 + 3);
     assert.equal(asked.length, 1);
   });
 
@@ -191,13 +191,13 @@ describe('NTLM with a verifying proxy, Basic with squid; curl as the reference c
     assert.equal(tunnelled.statusCode, 200);
 
     const wrong = agentWith({ credentials: () => ({ username: 'alice', password: 'no' }) });
-    const before = ntlm.requests.length;
+    const sent = ntlm.requests.length;
     assert.equal((await send(origins.httpUrl, { agent: wrong })).statusCode, 407);
     const refused = await send(origins.httpsUrl, { agent: wrong, ca: origins.ca }).catch((e) => e);
     assert.equal(refused.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
     assert.equal(refused.statusCode, 407);
     // Each: without credentials, NTLM's two legs, Basic once.
-    assert.equal(ntlm.requests.length, before + 8);
+    assert.equal(ntlm.requests.length, sent + 8);
   });
 
   it("Basic from the proxy variable's URL, percent-decoded; a wrong one: one 407", async () => {
