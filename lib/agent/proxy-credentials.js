@@ -3,10 +3,11 @@
 // The identity the agent gives each proxy: what credentials(proxy) answers, else the user and
 // password written in the proxy's URL (percent-decoded, as curl reads them): in the entry itself,
 // or, on Linux, in the proxy variable that names that proxy (the settings hand on its host and
-// port only); else none (Negotiate and NTLM then use the signed-in user's). Asked once a proxy until the settings change. Each distinct identity
-// has a tag of its own for the pools' names, so that sockets authenticated as one identity
-// never carry another's requests; the tag shows no part of it. A proxy that took Basic is
-// remembered, and later requests to it carry that header from the start.
+// port only); else none (Negotiate and NTLM then use the signed-in user's). Asked once a proxy
+// until the settings change. Each distinct identity has a tag of its own for the pools' names,
+// so that sockets authenticated as one identity never carry another's requests; the tag shows no
+// part of it. A proxy that took Basic is remembered, and later requests to it carry that header
+// from the start.
 const { createHash } = require('node:crypto');
 const { validateOptionalObject } = require('../validators');
 

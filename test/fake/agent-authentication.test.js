@@ -149,7 +149,7 @@ test('the scheme: Negotiate, then NTLM, then Basic, among those that can answer'
   }
 });
 
-test('a conversation that does not end: too many legs; a 407 that closes: the answer', async (t) => {
+test('a conversation that cannot end: too many legs; a 407 that closes: the answer', async (t) => {
   await t.test('the proxy asks for leg after leg', async (sub) => {
     const proxy = await startScriptedProxy(() => ({
       status: 407,
