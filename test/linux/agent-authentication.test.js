@@ -13,8 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { createAgent } = require('../../lib/agent');
 const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
-const { startScriptedProxy } = require('../helpers/scripted-proxy');
-const { makeChallenge, verifyAuthenticate } = require('../helpers/ntlm');
+const { startNtlmProxy } = require('../helpers/ntlm-proxy');
 const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { send } = require('../helpers/agent-requests');
 
@@ -73,40 +72,6 @@ async function sendEach(agent, origins, count = 3) {
 
 const allowed = (lines, user) => lines.filter((line) => /\/200 /.test(line) && line.includes(user));
 const denied = (lines) => lines.filter((line) => line.includes('TCP_DENIED/407'));
-
-// A proxy that lets a connection through once it has proved NTLMv2 knowledge of `password`
-// (any user), offering NTLM and then Basic (which it never takes); it answers http: requests
-// itself, naming the user, and tunnels CONNECTs.
-function startNtlmProxy(password) {
-  const connections = new Map(); // connection → { serverChallenge } or { user }
-  const refuse = (offer = ['NTLM', 'Basic realm="r"']) => ({
-    status: 407,
-    headers: { 'Proxy-Authenticate': offer },
-  });
-  return startScriptedProxy((request) => {
-    const state = connections.get(request.connection) ?? {};
-    if (state.user !== undefined) {
-      if (request.method === 'CONNECT') return { tunnel: true };
-      return { status: 200, body: `proxied as ${state.user}` };
-    }
-    const token = /^NTLM (\S+)$/.exec(request.headers['proxy-authorization'] ?? '')?.[1];
-    if (token === undefined) return refuse();
-    const message = Buffer.from(token, 'base64');
-    if (message.readUInt32LE(8) === 1) {
-      const challenge = makeChallenge(message);
-      connections.set(request.connection, { serverChallenge: challenge.serverChallenge });
-      return refuse(`NTLM ${challenge.message.toString('base64')}`);
-    }
-    const proof = verifyAuthenticate(message, { serverChallenge: state.serverChallenge, password });
-    connections.delete(request.connection);
-    if (!proof.valid) return refuse();
-    connections.set(request.connection, { user: `${proof.domain}\\${proof.user}` });
-    // The request that carried the last leg goes through as well.
-    return request.method === 'CONNECT'
-      ? { tunnel: true }
-      : { status: 200, body: `proxied as ${proof.domain}\\${proof.user}` };
-  });
-}
 
 describe('NTLM with a verifying proxy, Basic with squid; curl as the reference client', {
   skip: noCurl || noSquid || noNtlm,
