@@ -316,7 +316,7 @@ test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credenti
   });
   assert.deepEqual(JSON.parse(stdout), { statusCode: 200 });
   const lines = stderr.split('\n').filter((line) => line.startsWith('PROXY-RESOLVER'));
-  for (const word of ['route', 'fallback', 'bad proxies', 'carried']) {
+  for (const word of ['route', 'fallback', 'bad proxies', 'carried', 'auth']) {
     assert.ok(
       lines.some((line) => line.includes(`: ${word} `)),
       `no ${word} line in ${stderr}`,
@@ -324,6 +324,8 @@ test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credenti
   }
   const basic = Buffer.from(`alice:${password}`).toString('base64');
   assert.ok(!stderr.includes(password) && !stderr.includes(basic), stderr);
+  // An authentication leg shows its scheme and its token's length only.
+  assert.ok(lines.some((line) => /: auth PROXY \S+: Basic leg 1, \d+ bytes$/.test(line)), stderr);
 });
 
 test('an agent with idle sockets and its settings watcher lets the process end', async () => {
