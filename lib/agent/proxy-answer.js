@@ -76,4 +76,4 @@ function keepsConnection({ minorVersion, headers }) {
   return minorVersion === 1 || /\bkeep-alive\b/i.test(connection);
 }
 
-module.exports = { readHead, bodyLength, keepsConnection, MOST_ANSWER_BYTES };
+module.exports = { readHead, bodyLength, keepsConnection };

@@ -160,4 +160,4 @@ class ProxyConversation {
   }
 }
 
-module.exports = { ProxyConversation, offeredSchemes };
+module.exports = { ProxyConversation };
