@@ -325,7 +325,10 @@ test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credenti
   const basic = Buffer.from(`alice:${password}`).toString('base64');
   assert.ok(!stderr.includes(password) && !stderr.includes(basic), stderr);
   // An authentication leg shows its scheme and its token's length only.
-  assert.ok(lines.some((line) => /: auth PROXY \S+: Basic leg 1, \d+ bytes$/.test(line)), stderr);
+  assert.ok(
+    lines.some((line) => /: auth PROXY \S+: Basic leg 1, \d+ bytes$/.test(line)),
+    stderr,
+  );
 });
 
 test('an agent with idle sockets and its settings watcher lets the process end', async () => {
