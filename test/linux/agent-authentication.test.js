@@ -12,7 +12,12 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { createAgent } = require('../../lib/agent');
-const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
+const {
+  startSquid,
+  startOrigins,
+  missingSquid,
+  certificateFor,
+} = require('../helpers/squid-proxy');
 const { startNtlmProxy } = require('../helpers/ntlm-proxy');
 const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { send } = require('../helpers/agent-requests');
@@ -79,6 +84,8 @@ describe('NTLM with a verifying proxy, Basic with squid; curl as the reference c
   let origins;
   let ntlm;
   let basicOnly;
+  let secureBasic;
+  const proxyCert = certificateFor(['DNS:localhost']);
   const agents = [];
   const agentWith = (options) => {
     const agent = createAgent(options);
@@ -92,13 +99,14 @@ describe('NTLM with a verifying proxy, Basic with squid; curl as the reference c
     origins = await startOrigins();
     ntlm = await startNtlmProxy('pw');
     basicOnly = await startSquid(null, { basic: { 'bob@corp': 'p@ss w:rd' } });
+    secureBasic = await startSquid(null, { basic: { dan: 'pw' }, tls: proxyCert });
     // gss-ntlmssp's signed-in user, as winbind would give one on a domain member.
     fs.writeFileSync(userFile, 'SIGNEDIN:carol:pw\n');
   });
   after(async () => {
     for (const agent of agents) agent.destroy();
     restoreEnvironment();
-    await Promise.all([origins, ntlm, basicOnly].map((peer) => peer?.close()));
+    await Promise.all([origins, ntlm, basicOnly, secureBasic].map((peer) => peer?.close()));
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
@@ -185,6 +193,21 @@ describe('NTLM with a verifying proxy, Basic with squid; curl as the reference c
     const lines = await basicOnly.loggedAfter(logged, (line) => line.includes(' CONNECT '));
     // Each request: once without credentials, once with Basic, and no more.
     assert.equal(denied(lines).length, 4, lines.join('\n'));
+  });
+
+  it('Basic to an HTTPS proxy, over its TLS', async () => {
+    const pem = path.join(dir, 'proxy.pem');
+    fs.writeFileSync(pem, proxyCert.cert);
+    const args = ['-x', secureBasic.url, '--proxy-cacert', pem, '--proxy-user', 'dan:pw'];
+    assert.equal((await curl([...args, origins.httpUrl])).out, 'plain origin: GET /plain');
+    useProxy(secureBasic.url);
+    const agent = agentWith({
+      ca: proxyCert.cert,
+      credentials: () => ({ username: 'dan', password: 'pw' }),
+    });
+    const { answers, connections } = await sendEach(agent, origins, 2);
+    assert.ok(answers.every(({ statusCode }) => statusCode === 200));
+    assert.deepEqual(connections, { http: 1, https: 1 });
   });
 });
 
