@@ -61,6 +61,7 @@ class ProxiedExchange extends Duplex {
   #ended = false;
   #timer;
   #unreferenced = false;
+  #waitingWrite; // the callback of a write the socket has yet to drain
   #idleMs = 0;
 
   constructor(socket, entry, hooks) {
@@ -154,7 +155,15 @@ class ProxiedExchange extends Duplex {
     if (this.#moving) return callback();
     // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
     // entry may take over among them).
-    this.#socket.write(bytes, () => callback());
+    if (this.#socket.write(bytes)) callback();
+    else this.#waitingWrite = callback;
+  }
+
+  // The socket took what it was given, or was given up for the next entry's.
+  #written() {
+    const callback = this.#waitingWrite;
+    this.#waitingWrite = undefined;
+    callback?.();
   }
 
   _final(callback) {
@@ -184,6 +193,7 @@ class ProxiedExchange extends Duplex {
       error: (error) => this.#onEnd(error),
       close: () => this.#onEnd(null),
       timeout: () => this.emit('timeout'),
+      drain: () => this.#written(),
     };
     for (const [name, listener] of Object.entries(this.#listeners)) socket.on(name, listener);
     if (this.#idleMs > 0) socket.setTimeout(this.#idleMs);
@@ -204,21 +214,27 @@ class ProxiedExchange extends Duplex {
 
   #onData(chunk) {
     if (!this.#guarding) return this.#pass(chunk);
-    this.#received = Buffer.concat([this.#received, chunk]);
+    const received = this.#received.length === 0 ? chunk : Buffer.concat([this.#received, chunk]);
+    this.#received = received;
+    // Most answers are no 407, as their status line tells.
+    if (received.length >= 12 && received.toString('latin1', 0, 5) === 'HTTP/') {
+      const status = received.toString('latin1', 9, 12);
+      if (status !== '407') return this.#answered(Number(status));
+    }
     let read;
     try {
-      read = readHead(this.#received, noAnswer);
+      read = readHead(received, noAnswer);
     } catch {
       return this.#answered();
     }
     if (read === null) return undefined;
     const { answer, headLength } = read;
-    if (answer.statusCode !== 407 || !this.#repeatable()) return this.#answered(answer);
-    const after = this.#received.subarray(headLength);
+    if (answer.statusCode !== 407 || !this.#repeatable()) return this.#answered(answer.statusCode);
+    const after = received.subarray(headLength);
     const length = bodyLength(answer, after);
     if (length === -1) return undefined;
     if (length === null || length !== after.length || !keepsConnection(answer)) {
-      return this.#answered(answer);
+      return this.#answered(407);
     }
     clearTimeout(this.#timer);
     this.#socket.pause();
@@ -232,11 +248,11 @@ class ProxiedExchange extends Duplex {
   }
 
   // The answer's head (and what came with it) goes to the request; the watch ends.
-  #answered(answer) {
+  #answered(statusCode) {
     clearTimeout(this.#timer);
     this.#guarding = false;
     this.#fresh = false;
-    if (this.#sentLeg && answer !== undefined && answer.statusCode !== 407) {
+    if (this.#sentLeg && statusCode !== undefined && statusCode !== 407) {
       this.#conversation?.accepted();
     }
     this.#conversation?.close();
@@ -253,7 +269,7 @@ class ProxiedExchange extends Duplex {
     const header = await this.#conversation.next(answer.headers, proxyAnswer, this.#stopped.signal);
     if (this.destroyed) return;
     if (header === undefined) {
-      this.#answered(answer);
+      this.#answered(407);
       this.#socket.resume();
       return;
     }
@@ -293,6 +309,7 @@ class ProxiedExchange extends Duplex {
     this.#moving = true;
     clearTimeout(this.#timer);
     this.#detach();
+    this.#written();
     this.#socket.destroy();
     const cause =
       error ??

@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
+const { Readable } = require('node:stream');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver } = require('../../lib/agent/create-agent');
@@ -242,7 +243,9 @@ function post(url, agent, body) {
       response.on('end', () => resolve(text));
     });
     request.on('error', reject);
-    request.end(body);
+    // Chunks go as a stream writes them, each after the last has drained.
+    if (Array.isArray(body)) Readable.from(body).pipe(request);
+    else request.end(body);
   });
 }
 
@@ -269,6 +272,16 @@ test('a proxy that hangs up unanswered: the request goes whole to the next entry
       assert.equal(await post(echo.url, agent, 'x'.repeat(1000)), 'POST /echo?q false 1000');
     },
   );
+
+  await t.test('a body past the copy through a proxy that reads it: all of it', async (sub) => {
+    // The echo server takes the absolute form as a proxy would.
+    const { port } = new URL(echo.url);
+    answerEntries(`PROXY 127.0.0.1:${port}`);
+    const agent = agentFor(sub);
+    const chunks = Array.from({ length: 64 }, () => Buffer.alloc(64 * 1024, 'x'));
+    const size = 64 * 64 * 1024;
+    assert.equal(await post(echo.url, agent, chunks), `POST ${echo.url} false ${size}`);
+  });
 
   await t.test('a body past the copy: the hang-up is the error', async (sub) => {
     answerEntries(closing, 'DIRECT');
