@@ -14,18 +14,23 @@ export interface ProxyToAuthenticate {
 export interface ProxyCredentials {
   username: string;
   password?: string;
+  /** For NTLM and Negotiate; Basic sends "domain\username" when one is given. */
+  domain?: string;
 }
 
 export interface SystemProxyAgentOptions extends AgentOptions {
   timeouts?: {
     /** Each connection attempt (TCP, and TLS with an HTTPS proxy or the target), ms; 10 000. */
     connect?: number;
-    /** The proxy's answer to CONNECT, ms; 30 000. */
+    /** The proxy's answer to CONNECT, and to each authentication leg, ms; 30 000. */
     proxyAnswer?: number;
   };
   /** How long a proxy that failed is passed over, ms; 5 minutes. */
   badProxyRetryMs?: number;
-  /** Basic credentials for a proxy, or nothing for none. */
+  /**
+   * The identity for a proxy: Basic's, and an explicit one for Negotiate and NTLM (which
+   * otherwise use the signed-in user's); nothing for none.
+   */
   credentials?(
     proxy: ProxyToAuthenticate,
   ): ProxyCredentials | null | undefined | Promise<ProxyCredentials | null | undefined>;

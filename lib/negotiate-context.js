@@ -66,10 +66,19 @@ function negotiateDescriptor(options) {
   };
 }
 
+// The security packages a context can speak: Negotiate (Kerberos, or NTLM inside SPNEGO) and
+// NTLM alone, for servers that offer the NTLM scheme.
+const PACKAGES = ['Negotiate', 'NTLM'];
+
 // createNegotiateContext of the promise API, over `native`.
 function openNegotiateContext(native, options) {
   const functions = internalFunctions(native);
-  return new NegotiateContext(functions.negotiateContext(negotiateDescriptor(options)));
+  const descriptor = negotiateDescriptor(options);
+  const { package: name = 'Negotiate' } = options;
+  if (!PACKAGES.includes(name)) {
+    throw new codes.ERR_INVALID_ARG_VALUE('options.package', 'must be "Negotiate" or "NTLM"');
+  }
+  return new NegotiateContext(functions.negotiateContext({ ...descriptor, package: name }));
 }
 
 module.exports = { openNegotiateContext, negotiateDescriptor, validateCredentials };

@@ -9,6 +9,11 @@ export interface NegotiateOptions {
   domain?: string;
 }
 
+export interface NegotiateContextOptions extends NegotiateOptions {
+  /** The security package: "Negotiate" (default), or "NTLM" for raw NTLM tokens. */
+  package?: 'Negotiate' | 'NTLM';
+}
+
 export interface NegotiateToken {
   /** The first leg's token in Base64, on one line. */
   token: string;
@@ -170,7 +175,7 @@ export function matchesBypassList(list: string, url: string): boolean;
 export function matchesNoProxy(list: string, url: string): boolean;
 
 /** A Negotiate conversation that asks for mutual authentication; no I/O before its first step. */
-export function createNegotiateContext(options: NegotiateOptions): NegotiateContext;
+export function createNegotiateContext(options: NegotiateContextOptions): NegotiateContext;
 /** "HTTP/<host>" for a proxy URL or host; rejects with a PlatformError when the lookup fails. */
 export function spnForProxy(hostOrUrl: string | URL, options?: SpnOptions): Promise<string>;
 /**

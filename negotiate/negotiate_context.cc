@@ -27,8 +27,9 @@ NegotiateStep Failure(std::string error) {
 }  // namespace
 
 NegotiateContext::NegotiateContext(const std::string& spn, const std::string& username,
-                                   const std::string& password, const std::string& domain)
-    : spn_(spn), username_(username), password_(password), domain_(domain) {}
+                                   const std::string& password, const std::string& domain,
+                                   const std::string& package)
+    : spn_(spn), package_(package), username_(username), password_(password), domain_(domain) {}
 
 NegotiateContext::~NegotiateContext() { Release(); }
 
@@ -115,7 +116,7 @@ void NegotiateContext::Release() {
 NegotiateStep NegotiateContext::FirstLeg() {
   platform::Sspi& sspi = platform::System().sspi;
   platform::CredentialsResult credentials =
-      AcquireNegotiateCredentials(sspi, username_, domain_, password_);
+      AcquireNegotiateCredentials(sspi, package_, username_, domain_, password_);
   WipeSecret(password_);  // The credentials hold what the package needs.
   if (credentials.status < 0) {
     return Failure(StatusText(kAcquireError, credentials.status));

@@ -25,8 +25,9 @@ struct NegotiateStep {
 // does no work; the first step acquires the credentials and then wipes the password.
 class NegotiateContext {
  public:
+  // `package` is the security package's name: "Negotiate", or "NTLM" for raw NTLM tokens.
   NegotiateContext(const std::string& spn, const std::string& username, const std::string& password,
-                   const std::string& domain);
+                   const std::string& domain, const std::string& package = "Negotiate");
   NegotiateContext(const NegotiateContext&) = delete;
   NegotiateContext& operator=(const NegotiateContext&) = delete;
   ~NegotiateContext();  // Releases what Close would, and wipes the password.
@@ -58,6 +59,7 @@ class NegotiateContext {
   void Release();
 
   const std::string spn_;
+  const std::string package_;
   const std::string username_;
   std::string password_;
   const std::string domain_;

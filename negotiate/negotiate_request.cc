@@ -31,8 +31,8 @@ NegotiateResponse StatusFailure(const char* prefix, SecurityStatus status) {
 // The handles are released when they leave scope, whichever way this returns.
 NegotiateResponse GenerateToken(NegotiateRequest& request) {
   platform::Services& system = platform::System();
-  const platform::CredentialsResult credentials =
-      AcquireNegotiateCredentials(system.sspi, request.username, request.domain, request.password);
+  const platform::CredentialsResult credentials = AcquireNegotiateCredentials(
+      system.sspi, kNegotiatePackage, request.username, request.domain, request.password);
   WipeSecret(request.password);  // Nothing needs it any more.
   if (credentials.status < 0) {
     return StatusFailure(kAcquireError, credentials.status);

@@ -17,16 +17,15 @@ bool ExpectsFurtherLeg(SecurityStatus status) {
 }
 
 platform::CredentialsResult AcquireNegotiateCredentials(platform::Sspi& sspi,
+                                                        const std::string& package,
                                                         const std::string& username,
                                                         const std::string& domain,
                                                         const std::string& password) {
   if (username.empty()) {
-    return sspi.AcquireCredentialsHandle(kNegotiatePackage, platform::kCredentialUseOutbound,
-                                         nullptr);
+    return sspi.AcquireCredentialsHandle(package, platform::kCredentialUseOutbound, nullptr);
   }
   const platform::AuthIdentity identity{username, domain, password};
-  return sspi.AcquireCredentialsHandle(kNegotiatePackage, platform::kCredentialUseOutbound,
-                                       &identity);
+  return sspi.AcquireCredentialsHandle(package, platform::kCredentialUseOutbound, &identity);
 }
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver

@@ -10,6 +10,8 @@ namespace norvo::qvlibrary::nodeproxyresolver {
 // What a first-leg request and a context's legs share: the package, the token buffer's size,
 // the error texts and the status rules.
 inline constexpr char kNegotiatePackage[] = "Negotiate";
+// Raw NTLM tokens, for servers that offer the NTLM scheme rather than Negotiate.
+inline constexpr char kNtlmPackage[] = "NTLM";
 inline constexpr size_t kTokenBufferSize = 12000;
 
 inline constexpr char kAcquireError[] = "Error acquiring security credentials handle ";
@@ -23,9 +25,10 @@ std::string StatusText(const char* prefix, platform::SecurityStatus status);
 bool NeedsCompletion(platform::SecurityStatus status);
 bool ExpectsFurtherLeg(platform::SecurityStatus status);
 
-// Outbound "Negotiate" credentials: the identity's when a username is given, else the signed-in
-// user's.
+// Outbound credentials of `package`: the identity's when a username is given, else the
+// signed-in user's.
 platform::CredentialsResult AcquireNegotiateCredentials(platform::Sspi& sspi,
+                                                        const std::string& package,
                                                         const std::string& username,
                                                         const std::string& domain,
                                                         const std::string& password);

@@ -6,7 +6,8 @@
 const { connectTcp, connectTls, hostPort } = require('./connections');
 const { openTunnel } = require('./tunnel');
 
-// `context`: { target, signal, timeouts, proxyTls, authorization } for this attempt.
+// `context`: { target, signal, timeouts, proxyTls, authorization, converse } for this attempt:
+// `authorization` the Proxy-Authorization of a first try, `converse()` a new authentication.
 const REACH = {
   DIRECT: (_, { target, signal, timeouts }) =>
     connectTcp(target.host, target.port, timeouts.connect, signal),
@@ -23,14 +24,19 @@ function connectToTlsProxy(entry, { signal, timeouts, proxyTls }) {
 }
 
 // An http: target's request goes to the proxy itself, in the absolute form; an https: one
-// through a tunnel.
+// through a tunnel, authenticated on its connection when the proxy asks.
 async function throughHttpProxy(entry, context, connect) {
-  const { target, signal, timeouts, authorization } = context;
+  const { target, signal, timeouts, authorization, converse } = context;
   const reached = await connect(entry, context);
   if (!target.secure) return reached;
-  const headers = authorization === undefined ? {} : { 'Proxy-Authorization': authorization };
   const authority = hostPort(target.host, target.port);
-  return openTunnel(reached, authority, headers, timeouts.proxyAnswer, signal);
+  const conversation = converse();
+  try {
+    const asked = { authorization, conversation };
+    return await openTunnel(reached, authority, asked, timeouts.proxyAnswer, signal);
+  } finally {
+    conversation.close();
+  }
 }
 
 // The kinds this agent connects through; others are passed over as unsupported.

@@ -2,8 +2,8 @@
 
 // What every client of the system's proxy settings shares: the route of a URL (its entries from
 // resolveProxy, the bad ones moved aside), the connection through the first entry that reaches
-// the target, falling back in order, the TLS with an https: target over it, the Basic
-// credentials of each proxy and the forgetting of all of it when the settings change.
+// the target, falling back in order, the TLS with an https: target over it, each proxy's
+// identity and authentication, and the forgetting of all of it when the settings change.
 const tls = require('node:tls');
 const { debuglog } = require('node:util');
 const {
@@ -13,6 +13,8 @@ const { RouteCache } = require('./route-cache');
 const { BadProxies } = require('./bad-proxies');
 const { connectTls } = require('./connections');
 const { reachThrough } = require('./entry-connections');
+const { ProxyCredentials } = require('./proxy-credentials');
+const { ProxyConversation } = require('./proxy-authentication');
 
 const debug = debuglog('proxy-resolver');
 
@@ -22,21 +24,24 @@ const TARGET_FAILED = Symbol('target failed');
 // The proxy did not fail when it answered, nor when the request was given up.
 const failedProxy = (error) =>
   error.code !== 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED' &&
+  error.code !== 'ERR_PROXY_RESOLVER_TOO_MANY_LEGS' &&
   error.code !== 'ABORT_ERR' &&
   error[TARGET_FAILED] !== true;
 
 class RouteConnector {
+  #api;
   #routes;
   #bad;
   #timeouts;
   #credentials;
   #ca;
   #watcher;
-  #authorizations = new Map(); // proxy key → promise of its Proxy-Authorization or undefined
+  #spns = new Map(); // proxy host → promise of its SPN
 
   constructor(api, { timeouts, badProxyRetryMs, credentials, ca }) {
+    this.#api = api;
     this.#timeouts = timeouts;
-    this.#credentials = credentials;
+    this.#credentials = new ProxyCredentials(credentials);
     this.#ca = ca === undefined ? undefined : [...tls.rootCertificates, ...ca];
     this.#routes = new RouteCache(api.resolveProxy);
     this.#bad = new BadProxies(badProxyRetryMs, failedProxy);
@@ -67,8 +72,7 @@ class RouteConnector {
   }
 
   // The socket of the first of `route.candidates` that reaches the target (TLS with it for an
-  // https: target, shaped by `targetTls`), with the entry that carried it and, for an http:
-  // target through a proxy, the Proxy-Authorization its requests take.
+  // https: target, shaped by `targetTls`), with the entry that carried it.
   async connect(route, targetTls) {
     const { target, candidates, signal } = route;
     const attempts = [...route.skipped];
@@ -93,10 +97,8 @@ class RouteConnector {
         this.markBad(failed);
         debug('bad proxies for %d ms: %s', this.#bad.retryMs, failed.join(', '));
       }
-      const throughProxy = !target.secure && entry.kind !== 'DIRECT';
-      const authorization = throughProxy ? await this.#authorization(entry) : undefined;
       debug('carried %s: %s', target.origin, entry.label);
-      return { socket, entry, authorization };
+      return { socket, entry };
     }
     throw noRoute(target, attempts);
   }
@@ -119,8 +121,12 @@ class RouteConnector {
     const socket =
       entry.kind === 'DIRECT'
         ? await reachThrough(entry, context)
-        : await this.#bad.attempt(entry.key, async () =>
-            reachThrough(entry, { ...context, authorization: await this.#authorization(entry) }),
+        : await this.#bad.attempt(entry.key, () =>
+            reachThrough(entry, {
+              ...context,
+              authorization: this.basicFor(entry),
+              converse: () => this.conversation(entry),
+            }),
           );
     if (!target.secure) return socket;
     const tlsOptions = { ALPNProtocols: ['http/1.1'], ca: this.#ca, ...targetTls };
@@ -143,30 +149,44 @@ class RouteConnector {
     return { ALPNProtocols: ['http/1.1'], ca: this.#ca };
   }
 
-  // Basic, from credentials(proxy) or the user written in the proxy's URL; asked once a proxy
-  // until the settings change.
-  #authorization(entry) {
-    let authorization = this.#authorizations.get(entry.key);
-    if (authorization === undefined) {
-      authorization = this.#askCredentials(entry);
-      this.#authorizations.set(entry.key, authorization);
-      authorization.catch(() => this.#authorizations.delete(entry.key));
-    }
-    return authorization;
+  // The tag of the identity a proxy is given, for the names of the pools through it.
+  async identityTag(entry) {
+    if (entry.kind === 'DIRECT') return '';
+    return (await this.#credentials.identityOf(entry)).tag;
   }
 
-  async #askCredentials({ kind, host, port, url, writtenCredentials }) {
-    const given = (await this.#credentials?.({ kind, host, port, url })) ?? writtenCredentials;
-    if (given === undefined || given === null) return undefined;
-    const { username, password = '' } = given;
-    return `Basic ${Buffer.from(`${username}:${password}`).toString('base64')}`;
+  // The Basic Proxy-Authorization that a proxy took before, for a first try.
+  basicFor(entry) {
+    return this.#credentials.basicFor(entry);
+  }
+
+  // A new authentication with the proxy of `entry`, for one connection; closed by its user.
+  conversation(entry) {
+    const credentials = this.#credentials;
+    return new ProxyConversation(entry.label, {
+      identity: async () => (await credentials.identityOf(entry)).identity,
+      spn: () => this.#spnOf(entry.host),
+      createNegotiateContext: (options) => this.#api.createNegotiateContext(options),
+      accepted: (scheme, header) => credentials.accepted(entry, scheme, header),
+    });
+  }
+
+  #spnOf(host) {
+    let spn = this.#spns.get(host);
+    if (spn === undefined) {
+      spn = this.#api.spnForProxy(host);
+      this.#spns.set(host, spn);
+      spn.catch(() => this.#spns.delete(host));
+    }
+    return spn;
   }
 
   #settingsChanged() {
     debug('settings changed: routes and bad proxies forgotten');
     this.#routes.clear();
     this.#bad.clear();
-    this.#authorizations.clear();
+    this.#credentials.clear();
+    this.#spns.clear();
   }
 }
 

@@ -10,6 +10,7 @@ const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { holdUntilShaped } = require('./request-form');
 const { requestSignal, watchStageTimeout } = require('./request-events');
+const { ProxiedExchange } = require('./proxied-exchange');
 
 const debug = debuglog('proxy-resolver');
 
@@ -17,7 +18,7 @@ const ROUTE = Symbol('route');
 // A socket that a later entry than the route's first carried is used for its request only: its
 // pool, named after the first entry, is for sockets through that one.
 const CARRIED_BY_FALLBACK = Symbol('carried by a fallback');
-// The entry that carried a socket, and the Proxy-Authorization it was reached with.
+// The entry that carried a socket.
 const CARRIER = Symbol('carrier');
 
 // http.request and https.request check a request's protocol against its agent's only when the
@@ -38,8 +39,11 @@ function targetOf(req, options) {
 class SystemProxyAgent extends http.Agent {
   #connector;
 
+  #timeouts;
+
   constructor(api, { timeouts, badProxyRetryMs, credentials, ca, agentOptions }) {
     super({ keepAlive: true, ...agentOptions });
+    this.#timeouts = timeouts;
     this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
   }
 
@@ -67,17 +71,25 @@ class SystemProxyAgent extends http.Agent {
     if (!target.secure) {
       const shape = holdUntilShaped(req);
       req.once('socket', (socket) => {
-        const { entry, authorization } = socket[CARRIER];
-        shape(target.origin, authorization, entry.kind !== 'DIRECT');
+        const { entry } = socket[CARRIER];
+        if (socket instanceof ProxiedExchange) socket.begin();
+        const throughProxy = entry.kind !== 'DIRECT';
+        shape(
+          target.origin,
+          throughProxy ? this.#connector.basicFor(entry) : undefined,
+          throughProxy,
+        );
       });
     }
-    this.#connector
+    const connector = this.#connector;
+    connector
       .route(target)
-      .then(({ candidates, skipped }) => {
-        if (signal.aborted) throw signal.reason;
+      .then(async ({ candidates, skipped }) => {
         if (candidates.length === 0) throw noRoute(target, skipped);
         const [first] = candidates;
-        const route = { target, candidates, skipped, first, signal };
+        const identity = await connector.identityTag(first);
+        if (signal.aborted) throw signal.reason;
+        const route = { target, candidates, skipped, first, identity, signal };
         super.addRequest(req, { ...options, port: target.port, [ROUTE]: route });
       })
       // As Node's agent fails a request: a request without a socket emits nothing else.
@@ -87,23 +99,26 @@ class SystemProxyAgent extends http.Agent {
   getName(options) {
     const route = options[ROUTE];
     if (route === undefined) return super.getName(options);
-    const { target, first } = route;
+    const { target, first, identity } = route;
+    // Sockets authenticated as one identity carry no other's requests.
+    const as = identity === '' ? '' : ` as ${identity}`;
     // Requests for http: targets share the sockets to their proxy, whatever the target.
-    if (first.kind !== 'DIRECT' && !target.secure) return `via ${first.key}`;
+    if (first.kind !== 'DIRECT' && !target.secure) return `via ${first.key}${as}`;
     const name = target.secure
       ? https.Agent.prototype.getName.call(this, options)
       : super.getName(options);
-    return `${target.protocol}${name}|${first.key}`;
+    return `${target.protocol}${name}|${first.key}${as}`;
   }
 
   createConnection(options, callback) {
     const route = options[ROUTE];
     this.#connector.connect(route, targetTlsOptions(options)).then(
-      ({ socket, entry, authorization }) => {
-        if (entry !== route.first) socket[CARRIED_BY_FALLBACK] = true;
-        socket[CARRIER] = { entry, authorization };
-        if (!route.target.secure && entry.kind !== 'DIRECT') this.#watchUnanswered(socket, entry);
-        callback(null, socket);
+      ({ socket, entry }) => {
+        const proxied = !route.target.secure && entry.kind !== 'DIRECT';
+        const carried = proxied ? new ProxiedExchange(socket, entry, this.#hooks(route)) : socket;
+        if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
+        carried[CARRIER] = { entry };
+        callback(null, carried);
       },
       // A request its caller ended fails with the caller's reason, as it would on Node's agent.
       (error) => callback(route.signal.aborted ? route.signal.reason : error),
@@ -111,7 +126,8 @@ class SystemProxyAgent extends http.Agent {
   }
 
   keepSocketAlive(socket) {
-    return socket[CARRIED_BY_FALLBACK] !== true && super.keepSocketAlive(socket);
+    const movedOn = socket instanceof ProxiedExchange && socket.entry !== socket[CARRIER].entry;
+    return socket[CARRIED_BY_FALLBACK] !== true && !movedOn && super.keepSocketAlive(socket);
   }
 
   destroy() {
@@ -119,22 +135,27 @@ class SystemProxyAgent extends http.Agent {
     super.destroy();
   }
 
-  // An http: request goes out on the proxy's socket as soon as it connects, so a proxy that then
-  // hangs up without a byte of answer fails that request; it is marked bad for the ones after.
-  #watchUnanswered(socket, entry) {
-    const hungUp = (error) => {
-      socket.removeListener('end', hungUp);
-      socket.removeListener('error', hungUp);
-      if (socket.bytesRead > 0 || (error !== undefined && error.code !== 'ECONNRESET')) return;
-      this.#connector.markBad([entry.key]);
-      debug(
-        'bad proxy for %d ms: %s hung up unanswered',
-        this.#connector.badProxyRetryMs,
-        entry.label,
-      );
+  // What an http: request's stream in front of a proxy asks of the agent.
+  #hooks(route) {
+    const connector = this.#connector;
+    return {
+      timeouts: this.#timeouts,
+      conversation: (entry) => connector.conversation(entry),
+      basicFor: (entry) => connector.basicFor(entry),
+      hungUp: (entry) => {
+        connector.markBad([entry.key]);
+        debug('bad proxy for %d ms: %s hung up unanswered', connector.badProxyRetryMs, entry.label);
+      },
+      // The entries after the one that hung up, that one's failure listed first.
+      fallback: async (entry, error, signal) => {
+        const later = route.candidates.slice(route.candidates.indexOf(entry) + 1);
+        const skipped = [...route.skipped, { entry: entry.label, error }];
+        if (later.length === 0) throw noRoute(route.target, skipped);
+        const next = await connector.connect({ ...route, candidates: later, skipped, signal }, {});
+        debug('sent again %s: %s', route.target.origin, next.entry.label);
+        return next;
+      },
     };
-    socket.once('end', hungUp);
-    socket.once('error', hungUp);
   }
 }
 

@@ -131,7 +131,8 @@ CredentialsResult FakeNegotiate::AcquireCredentialsHandle(const std::string& pac
   WaitWhileHeld();
   const NegotiateScript script = Script();
   ThrowIfScripted(script, ThrowPoint::kAcquire);
-  const SecurityStatus status = script.acquire_status;
+  const SecurityStatus status =
+      package == script.missing_package ? kSecESecpkgNotFound : script.acquire_status;
   if (status < 0) {
     return {status, nullptr};
   }

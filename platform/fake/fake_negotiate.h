@@ -25,6 +25,8 @@ enum class ThrowPoint { kNowhere, kAcquire, kInitialize, kContinue, kComplete, k
 struct NegotiateScript {
   bool queue_fails = false;
   SecurityStatus acquire_status = kSecEOk;
+  // A package by this name is not installed: acquiring its credentials fails as SSPI's would.
+  std::string missing_package;
   bool allocation_fails = false;
   // Used when the token fits the buffer; a longer token gives kSecEBufferTooSmall, as a package
   // does when the caller's buffer is too small.

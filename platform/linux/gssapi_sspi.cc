@@ -12,6 +12,7 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 namespace {
 
 constexpr char kNegotiatePackage[] = "Negotiate";
+constexpr char kNtlmPackage[] = "NTLM";
 
 // SPNEGO, 1.3.6.1.5.5.2.
 gss_OID_desc spnego_oid{6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
@@ -21,6 +22,11 @@ gss_OID_desc kerberos_oid{9, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02
 // reported is Kerberos's own, which tells a wrong password from a missing account.
 gss_OID_desc credential_oids[] = {spnego_oid, kerberos_oid};
 gss_OID_set_desc credential_set{2, credential_oids};
+// NTLMSSP, 1.3.6.1.4.1.311.2.2.10: raw NTLM tokens, where the gss-ntlmssp mechanism is installed.
+gss_OID_desc ntlm_oid{10, const_cast<char*>("\x2b\x06\x01\x04\x01\x82\x37\x02\x02\x0a")};
+gss_OID_set_desc ntlm_credential_set{1, &ntlm_oid};
+// GSS_C_NT_USER_NAME, 1.2.840.113554.1.2.1.1: the NTLM mechanism takes "DOMAIN\user" names.
+gss_OID_desc user_name_oid{10, const_cast<char*>("\x2a\x86\x48\x86\xf7\x12\x01\x02\x01\x01")};
 
 const GssapiLibrary& Gss() { return *LoadedGssapi(); }
 
@@ -60,8 +66,13 @@ struct GssBufferTraits {
 };
 
 using GssName = ScopedResource<gss_name_t, GssNameTraits>;
-// No credential stands for the signed-in user's default credential cache.
-using GssCredentials = SecurityHandleOf<ScopedResource<gss_cred_id_t, GssCredentialsTraits>>;
+// No credential stands for the signed-in user's default credential cache. The mechanism is the
+// package's, for the contexts made with these credentials.
+struct GssCredentials final : SecurityHandle {
+  explicit GssCredentials(gss_OID package_mechanism) : mechanism(package_mechanism) {}
+  ScopedResource<gss_cred_id_t, GssCredentialsTraits> resource;
+  gss_OID mechanism;
+};
 using GssContext = SecurityHandleOf<ScopedResource<gss_ctx_id_t, GssContextTraits>>;
 using GssBuffer = ScopedResource<gss_buffer_desc, GssBufferTraits>;
 
@@ -105,8 +116,8 @@ SecurityStatus InitializeLeg(GssCredentials& credentials, gss_ctx_id_t* context,
   GssBuffer output;
   OM_uint32 minor_status = 0;
   major = Gss().init_sec_context(&minor_status, credentials.resource.get(), context, name.get(),
-                                 &spnego_oid, GssFlags(context_requirements), GSS_C_INDEFINITE,
-                                 GSS_C_NO_CHANNEL_BINDINGS,
+                                 credentials.mechanism, GssFlags(context_requirements),
+                                 GSS_C_INDEFINITE, GSS_C_NO_CHANNEL_BINDINGS,
                                  input != nullptr ? &input_buffer : GSS_C_NO_BUFFER, nullptr,
                                  output.receive(), nullptr, nullptr);
   if (GSS_ERROR(major)) {
@@ -128,32 +139,39 @@ SecurityStatus InitializeLeg(GssCredentials& credentials, gss_ctx_id_t* context,
 CredentialsResult GssapiSspi::AcquireCredentialsHandle(const std::string& package,
                                                        uint32_t credential_use,
                                                        const AuthIdentity* identity) {
-  if (package != kNegotiatePackage || credential_use != kCredentialUseOutbound) {
+  const bool ntlm = package == kNtlmPackage;
+  if ((!ntlm && package != kNegotiatePackage) || credential_use != kCredentialUseOutbound) {
     return {kSecESecpkgNotFound, nullptr};
   }
   // Without Kerberos installed the package is missing, as on a Windows machine without it.
   if (LoadedGssapi() == nullptr) {
     return {kSecESecpkgNotFound, nullptr};
   }
+  gss_OID mechanism = ntlm ? &ntlm_oid : &spnego_oid;
   if (identity == nullptr) {
     // As with SSPI, the signed-in user's credentials are looked for when the context is made.
-    return {kSecEOk, std::make_unique<GssCredentials>()};
+    return {kSecEOk, std::make_unique<GssCredentials>(mechanism)};
   }
   uint32_t major = 0;
   uint32_t minor = 0;
-  const GssName principal = ImportName(ClientPrincipal(identity->user, identity->domain),
-                                       Gss().krb5_nt_principal_name, major, minor);
+  const GssName principal =
+      ntlm ? ImportName(identity->domain.empty() ? identity->user
+                                                 : identity->domain + "\\" + identity->user,
+                        &user_name_oid, major, minor)
+           : ImportName(ClientPrincipal(identity->user, identity->domain),
+                        Gss().krb5_nt_principal_name, major, minor);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor), nullptr};
   }
   // The buffer points at the caller's password: GSSAPI gets no copy that we would have to wipe.
   gss_buffer_desc password = BufferOf(identity->password);
   // Made first, so whatever the call hands out is released on every path.
-  auto handle = std::make_unique<GssCredentials>();
+  auto handle = std::make_unique<GssCredentials>(mechanism);
   OM_uint32 minor_status = 0;
-  major = Gss().acquire_cred_with_password(&minor_status, principal.get(), &password,
-                                           GSS_C_INDEFINITE, &credential_set, GSS_C_INITIATE,
-                                           handle->resource.receive(), nullptr, nullptr);
+  major = Gss().acquire_cred_with_password(
+      &minor_status, principal.get(), &password, GSS_C_INDEFINITE,
+      ntlm ? &ntlm_credential_set : &credential_set, GSS_C_INITIATE, handle->resource.receive(),
+      nullptr, nullptr);
   if (GSS_ERROR(major)) {
     return {SecurityStatusFromGss(major, minor_status), nullptr};
   }

@@ -4,8 +4,9 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::linux_backend {
 
-// The "Negotiate" package over GSSAPI's SPNEGO mechanism (MIT Kerberos). Names and results are
-// translated by gss_translation.h; the context is kept between legs.
+// The "Negotiate" package over GSSAPI's SPNEGO mechanism (MIT Kerberos), and "NTLM" over the
+// NTLMSSP mechanism where gss-ntlmssp is installed (elsewhere its first leg fails). Names and
+// results are translated by gss_translation.h; the context is kept between legs.
 class GssapiSspi final : public Sspi {
  public:
   CredentialsResult AcquireCredentialsHandle(const std::string& package, uint32_t credential_use,

@@ -250,7 +250,8 @@ test('Basic to a proxy: asked once, one try, never shown', async (t) => {
     assert.equal(answer.statusCode, 407);
     const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
     assert.equal(error.statusCode, 407);
-    assert.equal(guarded.requests.length, before + 2);
+    // Each request: first without credentials, then once with Basic.
+    assert.equal(guarded.requests.length, before + 4);
     const shown = `${error.message}${inspect(error)}${JSON.stringify(answer)}`;
     assert.ok(!shown.includes('YWxpY2U6eA') && !shown.includes('alice'), shown);
   });
@@ -315,7 +316,7 @@ test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credenti
   });
   assert.deepEqual(JSON.parse(stdout), { statusCode: 200 });
   const lines = stderr.split('\n').filter((line) => line.startsWith('PROXY-RESOLVER'));
-  for (const word of ['route', 'fallback', 'bad proxies', 'carried']) {
+  for (const word of ['route', 'fallback', 'bad proxies', 'carried', 'auth']) {
     assert.ok(
       lines.some((line) => line.includes(`: ${word} `)),
       `no ${word} line in ${stderr}`,
@@ -323,6 +324,11 @@ test('NODE_DEBUG=proxy-resolver: route, fallback, bad mark, carrier; no credenti
   }
   const basic = Buffer.from(`alice:${password}`).toString('base64');
   assert.ok(!stderr.includes(password) && !stderr.includes(basic), stderr);
+  // An authentication leg shows its scheme and its token's length only.
+  assert.ok(
+    lines.some((line) => /: auth PROXY \S+: Basic leg 1, \d+ bytes$/.test(line)),
+    stderr,
+  );
 });
 
 test('an agent with idle sockets and its settings watcher lets the process end', async () => {

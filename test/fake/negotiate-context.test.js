@@ -9,6 +9,7 @@ const path = require('node:path');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { ACQUIRE, INITIALIZE } = require('../helpers/negotiate');
+const { internalFunctions } = require('../../lib/internal-functions');
 
 const fake = addon.FakePlatform;
 const api = createPromiseApi(addon);
@@ -61,6 +62,30 @@ test('a conversation: leg one asks for mutual auth, later legs get the challenge
   assert.equal(fake.ledger().securityHandles, 0);
   await assert.rejects(context.step(CHALLENGE), { message: 'The Negotiate context is closed' });
   context.close(); // A second close is harmless.
+});
+
+test('the package: Negotiate unless NTLM is asked for; any other refused', async () => {
+  const acquired = async (options) => {
+    const context = api.createNegotiateContext({ spn: SPN, ...options });
+    await context.step(null);
+    context.close();
+    return fake.takeNegotiateCalls().find((call) => call.operation === 'AcquireCredentialsHandle');
+  };
+  assert.equal((await acquired({})).text, 'Negotiate');
+  assert.equal((await acquired({ package: 'Negotiate' })).text, 'Negotiate');
+  const ntlm = await acquired({ package: 'NTLM', username: 'alice', password: 'pw' });
+  assert.deepEqual([ntlm.text, ntlm.withIdentity], ['NTLM|alice||pw', true]);
+  for (const name of ['ntlm', 'Kerberos', '', 1]) {
+    assert.throws(() => api.createNegotiateContext({ spn: SPN, package: name }), {
+      code: 'ERR_INVALID_ARG_VALUE',
+      message: /options\.package/,
+    });
+  }
+  // The native side holds to the same two names.
+  const { negotiateContext } = internalFunctions(addon);
+  for (const name of ['Kerberos', 1]) {
+    assert.throws(() => negotiateContext({ spn: SPN, package: name }), { message: /package/ });
+  }
 });
 
 test('each failure of each step rejects with its text and frees the handles at once', async (t) => {

@@ -2,7 +2,8 @@
 
 // The agent in node.exe over the Windows library: DIRECT with no proxy set, and a manual proxy
 // set in the registry carrying an http: request in the absolute form and an https: one's
-// CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate).
+// CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate),
+// and a proxy that demands NTLM answered through SSPI's NTLM package on one connection.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
@@ -10,6 +11,7 @@ const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver } = require('../../lib/agent/create-agent');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
+const { startNtlmProxy } = require('../helpers/ntlm-proxy');
 const { send } = require('../helpers/agent-requests');
 const {
   windowsOnly,
@@ -65,6 +67,32 @@ describe('the agent over the registry settings', { skip: windowsOnly }, () => {
       assert.equal(refused.headers['x-seen'], 'origin.example:443');
     } finally {
       agent.destroy();
+    }
+  });
+
+  test('NTLM with the identity credentials() gives, on one kept connection', async () => {
+    const ntlm = await startNtlmProxy('pw');
+    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${ntlm.port}` });
+    const credentials = () => ({ username: 'alice', password: 'pw', domain: 'CORP' });
+    const agent = createAgent({ credentials });
+    try {
+      const answers = [];
+      for (const page of ['a', 'b'])
+        answers.push(await send(`http://origin.example/${page}`, { agent }));
+      assert.deepEqual(
+        answers.map(({ body }) => body),
+        ['proxied as CORP\\alice', 'proxied as CORP\\alice'],
+      );
+      assert.equal(ntlm.connections(), 1);
+      const wrong = createAgent({ credentials: () => ({ ...credentials(), password: 'no' }) });
+      try {
+        assert.equal((await send('http://origin.example/c', { agent: wrong })).statusCode, 407);
+      } finally {
+        wrong.destroy();
+      }
+    } finally {
+      agent.destroy();
+      await ntlm.close();
     }
   });
 });

@@ -13,6 +13,7 @@
 #include "native-src/Shared/src/native_additions.h"
 #include "native-src/Shared/src/proxy_resolver_descriptor.h"
 #include "negotiate/negotiate_context.h"
+#include "negotiate/security_leg.h"
 #include "platform/platform.h"
 
 namespace norvo::qvlibrary::nodeproxyresolver {
@@ -21,6 +22,7 @@ namespace {
 
 constexpr char kExpectedContextOptions[] =
     "Expected an object with the context's spn and credentials";
+constexpr char kExpectedPackage[] = "Expected the package as \"Negotiate\" or \"NTLM\"";
 constexpr char kExpectedChallenge[] = "Expected the challenge as bytes, or null for the first step";
 constexpr char kQueueError[] = "Error creating worker thread";
 
@@ -161,9 +163,18 @@ Napi::Value NegotiateContextInBackground(const Napi::CallbackInfo& info) {
   if (env.IsExceptionPending()) {
     return env.Undefined();
   }
+  const Napi::Value package = info[0].As<Napi::Object>().Get("package");
+  std::string package_name = kNegotiatePackage;
+  if (!package.IsUndefined()) {
+    package_name = package.IsString() ? package.As<Napi::String>().Utf8Value() : "";
+    if (package_name != kNegotiatePackage && package_name != kNtlmPackage) {
+      ThrowArgumentError(env, kExpectedPackage);
+      return env.Undefined();
+    }
+  }
   // The functions below hold the context; it goes when both are collected and no step runs.
-  const auto context = std::make_shared<NegotiateContext>(descriptor.spn, descriptor.username,
-                                                          descriptor.password, descriptor.domain);
+  const auto context = std::make_shared<NegotiateContext>(
+      descriptor.spn, descriptor.username, descriptor.password, descriptor.domain, package_name);
   Napi::Object handle = Napi::Object::New(env);
   handle.Set(
       "step",

@@ -35,8 +35,8 @@ bool ReadThrowPoint(const std::string& name, ThrowPoint& point) {
   return false;
 }
 
-// setNegotiateScript({queueFails, acquireStatus, allocationFails, initializeStatus, tokenLength,
-// continueStatus, continueTokenLength, completeStatus, measureFails, encodeFails,
+// setNegotiateScript({queueFails, acquireStatus, missingPackage, allocationFails, initializeStatus,
+// tokenLength, continueStatus, continueTokenLength, completeStatus, measureFails, encodeFails,
 // encodeOverreports, encodeWithoutTerminator, throwAt}): the script for the requests that follow;
 // missing fields take their defaults.
 Napi::Value SetNegotiateScript(const Napi::CallbackInfo& info) {
@@ -58,6 +58,9 @@ Napi::Value SetNegotiateScript(const Napi::CallbackInfo& info) {
   };
   flag("queueFails", script.queue_fails);
   number("acquireStatus", script.acquire_status);
+  if (fields.Has("missingPackage")) {
+    script.missing_package = fields.Get("missingPackage").ToString().Utf8Value();
+  }
   flag("allocationFails", script.allocation_fails);
   number("initializeStatus", script.initialize_status);
   number("tokenLength", script.token_length);

@@ -1,0 +1,333 @@
+'use strict';
+
+// An http: request through a proxy goes out on the proxy's socket as soon as it has one, before
+// anything is known of the proxy: it may answer 407, or hang up without a byte of answer. So the
+// request does not get the proxy's socket itself but this stream in front of it, which passes
+// bytes both ways and, for each request until its answer's head arrives, keeps a copy of what
+// the request wrote (its head and up to 64 KiB of body in all):
+// - a 407 that the authentication can answer, once the request has been written whole and the
+//   proxy keeps the connection: its body is read past, and the copy goes again on the same
+//   socket with the next leg's Proxy-Authorization; so on until another answer, which passes on
+//   as the request's (a 407 that no scheme is left for among them);
+// - a hang-up before any byte of the first answer on this connection: the proxy is marked bad
+//   and the copy goes to the next entry of the route (in the origin form and without
+//   Proxy-Authorization when that is DIRECT), whose socket this stream then fronts.
+// A request longer than the copy may be is not sent again: its 407 is the answer, its hang-up
+// its error. Each leg the agent sends again has the proxy-answer deadline.
+const { Duplex } = require('node:stream');
+const {
+  codes: { ERR_PROXY_RESOLVER_STAGE_TIMEOUT },
+} = require('../errors');
+const { readHead, bodyLength, keepsConnection } = require('./proxy-answer');
+
+const MOST_COPIED_BYTES = 64 * 1024;
+
+// The copied request with its head changed for its next try: its Proxy-Authorization replaced
+// (or removed), its request line in the origin form for a server reached directly.
+function retold(copy, { authorization, originForm }) {
+  const bytes = Buffer.concat(copy);
+  const end = bytes.indexOf('\r\n\r\n');
+  if (end === -1) return bytes;
+  const [requestLine, ...fields] = bytes.toString('latin1', 0, end).split('\r\n');
+  const kept = fields.filter((field) => !/^proxy-authorization\s*:/i.test(field));
+  if (authorization !== undefined) kept.push(`Proxy-Authorization: ${authorization}`);
+  let line = requestLine;
+  if (originForm) {
+    const [method, target, version] = requestLine.split(' ');
+    const { pathname, search } = new URL(target);
+    line = `${method} ${pathname}${search} ${version}`;
+  }
+  return Buffer.concat([Buffer.from([line, ...kept].join('\r\n'), 'latin1'), bytes.subarray(end)]);
+}
+
+const noAnswer = () => new Error('no HTTP answer');
+
+// `hooks`: { timeouts, conversation(entry), basicFor(entry), hungUp(entry),
+// fallback(entry, error, signal) → promise of { socket, entry } through a later entry }.
+class ProxiedExchange extends Duplex {
+  #socket;
+  #entry;
+  #hooks;
+  #listeners;
+  #stopped = new AbortController();
+  #fresh = true; // no answer has come on this connection yet
+  #guarding = false;
+  #copy = [];
+  #copied = 0;
+  #received = Buffer.alloc(0);
+  #conversation;
+  #sentLeg = false;
+  #moving = false; // between a hang-up and the next entry's socket
+  #ended = false;
+  #timer;
+  #unreferenced = false;
+  #waitingWrite; // the callback of a write the socket has yet to drain
+  #idleMs = 0;
+
+  constructor(socket, entry, hooks) {
+    super({ allowHalfOpen: false });
+    this.#hooks = hooks;
+    this.#attach(socket, entry);
+  }
+
+  // A request starts on this stream: watched until its answer's head.
+  begin() {
+    this.#guarding = true;
+    this.#copy = [];
+    this.#copied = 0;
+    this.#received = Buffer.alloc(0);
+    this.#sentLeg = false;
+  }
+
+  // The entry whose socket this stream fronts now.
+  get entry() {
+    return this.#entry;
+  }
+
+  get timeout() {
+    return this.#idleMs;
+  }
+
+  setTimeout(ms, callback) {
+    this.#idleMs = ms;
+    this.#socket.setTimeout(ms);
+    if (callback) this.once('timeout', callback);
+    return this;
+  }
+
+  setKeepAlive(...args) {
+    this.#socket.setKeepAlive?.(...args);
+    return this;
+  }
+
+  setNoDelay(...args) {
+    this.#socket.setNoDelay?.(...args);
+    return this;
+  }
+
+  ref() {
+    this.#unreferenced = false;
+    this.#socket.ref();
+    return this;
+  }
+
+  unref() {
+    this.#unreferenced = true;
+    this.#socket.unref();
+    return this;
+  }
+
+  address() {
+    return this.#socket.address();
+  }
+
+  get remoteAddress() {
+    return this.#socket.remoteAddress;
+  }
+
+  get remotePort() {
+    return this.#socket.remotePort;
+  }
+
+  get remoteFamily() {
+    return this.#socket.remoteFamily;
+  }
+
+  get localAddress() {
+    return this.#socket.localAddress;
+  }
+
+  get localPort() {
+    return this.#socket.localPort;
+  }
+
+  get connecting() {
+    return false;
+  }
+
+  _write(chunk, encoding, callback) {
+    const bytes = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : chunk;
+    if (this.#guarding && this.#copied <= MOST_COPIED_BYTES) {
+      this.#copy.push(bytes);
+      this.#copied += bytes.length;
+    }
+    // Written with the copy once the next entry's socket is there.
+    if (this.#moving) return callback();
+    // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
+    // entry may take over among them).
+    if (this.#socket.write(bytes)) callback();
+    else this.#waitingWrite = callback;
+  }
+
+  // The socket took what it was given, or was given up for the next entry's.
+  #written() {
+    const callback = this.#waitingWrite;
+    this.#waitingWrite = undefined;
+    callback?.();
+  }
+
+  _final(callback) {
+    this.#ended = true;
+    if (!this.#moving) this.#socket.end();
+    callback();
+  }
+
+  _read() {
+    if (!this.#moving) this.#socket.resume();
+  }
+
+  _destroy(error, callback) {
+    this.#stopped.abort(error ?? new Error('The request ended'));
+    clearTimeout(this.#timer);
+    this.#conversation?.close();
+    this.#socket.destroy();
+    callback(error);
+  }
+
+  #attach(socket, entry) {
+    this.#socket = socket;
+    this.#entry = entry;
+    this.#listeners = {
+      data: (chunk) => this.#onData(chunk),
+      end: () => this.#onEnd(null),
+      error: (error) => this.#onEnd(error),
+      close: () => this.#onEnd(null),
+      timeout: () => this.emit('timeout'),
+      drain: () => this.#written(),
+    };
+    for (const [name, listener] of Object.entries(this.#listeners)) socket.on(name, listener);
+    if (this.#idleMs > 0) socket.setTimeout(this.#idleMs);
+    if (this.#unreferenced) socket.unref();
+  }
+
+  #detach() {
+    for (const [name, listener] of Object.entries(this.#listeners)) {
+      this.#socket.removeListener(name, listener);
+    }
+    // Errors after this one say nothing more.
+    this.#socket.on('error', () => {});
+  }
+
+  #pass(bytes) {
+    if (!this.push(bytes)) this.#socket.pause();
+  }
+
+  #onData(chunk) {
+    if (!this.#guarding) return this.#pass(chunk);
+    const received = this.#received.length === 0 ? chunk : Buffer.concat([this.#received, chunk]);
+    this.#received = received;
+    // Most answers are no 407, as their status line tells.
+    if (received.length >= 12 && received.toString('latin1', 0, 5) === 'HTTP/') {
+      const status = received.toString('latin1', 9, 12);
+      if (status !== '407') return this.#answered(Number(status));
+    }
+    let read;
+    try {
+      read = readHead(received, noAnswer);
+    } catch {
+      return this.#answered();
+    }
+    if (read === null) return undefined;
+    const { answer, headLength } = read;
+    if (answer.statusCode !== 407 || !this.#repeatable()) return this.#answered(answer.statusCode);
+    const after = received.subarray(headLength);
+    const length = bodyLength(answer, after);
+    if (length === -1) return undefined;
+    if (length === null || length !== after.length || !keepsConnection(answer)) {
+      return this.#answered(407);
+    }
+    clearTimeout(this.#timer);
+    this.#socket.pause();
+    this.#authenticate(answer).catch((error) => this.destroy(error));
+    return undefined;
+  }
+
+  // Whether the request may go again on this socket: copied whole, and written whole.
+  #repeatable() {
+    return this.#copied <= MOST_COPIED_BYTES && this._httpMessage?.writableEnded === true;
+  }
+
+  // The answer's head (and what came with it) goes to the request; the watch ends.
+  #answered(statusCode) {
+    clearTimeout(this.#timer);
+    this.#guarding = false;
+    this.#fresh = false;
+    if (this.#sentLeg && statusCode !== undefined && statusCode !== 407) {
+      this.#conversation?.accepted();
+    }
+    this.#conversation?.close();
+    this.#conversation = undefined;
+    const received = this.#received;
+    this.#received = Buffer.alloc(0);
+    this.#copy = [];
+    this.#pass(received);
+  }
+
+  async #authenticate(answer) {
+    this.#conversation ??= this.#hooks.conversation(this.#entry);
+    const { proxyAnswer } = this.#hooks.timeouts;
+    const header = await this.#conversation.next(answer.headers, proxyAnswer, this.#stopped.signal);
+    if (this.destroyed) return;
+    if (header === undefined) {
+      this.#answered(407);
+      this.#socket.resume();
+      return;
+    }
+    this.#received = Buffer.alloc(0);
+    this.#sentLeg = true;
+    this.#send(retold(this.#copy, { authorization: header }));
+    this.#socket.resume();
+  }
+
+  #send(bytes, { direct = false } = {}) {
+    this.#socket.write(bytes);
+    // A server reached directly answers in its own time, as any request's.
+    if (direct) return;
+    const ms = this.#hooks.timeouts.proxyAnswer;
+    this.#timer = setTimeout(
+      () => this.destroy(new ERR_PROXY_RESOLVER_STAGE_TIMEOUT("the proxy's answer", ms)),
+      ms,
+    );
+  }
+
+  #onEnd(error) {
+    if (this.#moving) return;
+    const unanswered = this.#guarding && this.#fresh && this.#received.length === 0;
+    if (unanswered && (error === null || ['ECONNRESET', 'EPIPE'].includes(error.code))) {
+      this.#hooks.hungUp(this.#entry);
+      if (this.#copied <= MOST_COPIED_BYTES) {
+        this.#moveOn(error).catch((failure) => this.destroy(failure));
+        return;
+      }
+    }
+    if (error !== null) this.destroy(error);
+    else if (this.#socket.destroyed) this.destroy();
+    else this.push(null);
+  }
+
+  async #moveOn(error) {
+    this.#moving = true;
+    clearTimeout(this.#timer);
+    this.#detach();
+    this.#written();
+    this.#socket.destroy();
+    const cause =
+      error ??
+      Object.assign(new Error('The proxy closed the connection without an answer'), {
+        code: 'ECONNRESET',
+      });
+    const next = await this.#hooks.fallback(this.#entry, cause, this.#stopped.signal);
+    if (this.destroyed) {
+      next.socket.destroy();
+      return;
+    }
+    this.#attach(next.socket, next.entry);
+    this.#moving = false;
+    const direct = next.entry.kind === 'DIRECT';
+    const authorization = direct ? undefined : this.#hooks.basicFor(next.entry);
+    this.#send(retold(this.#copy, { authorization, originForm: direct }), { direct });
+    if (this.#ended) this.#socket.end();
+  }
+}
+
+module.exports = { ProxiedExchange };

@@ -1,0 +1,293 @@
+'use strict';
+
+// The agent's authentication with a proxy over the fake security package, and the http:
+// request it sends again: which scheme it picks among those offered and those it can answer,
+// how a conversation that cannot end ends, the pools of different identities, and the request
+// that a proxy hung up on going to the next entry whole.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const { Readable } = require('node:stream');
+const addon = require('../helpers/addon');
+const { createPromiseApi } = require('../../lib/create-promise-api');
+const { agentOver } = require('../../lib/agent/create-agent');
+const { assertNothingOpen } = require('../helpers/fake-platform');
+const { startScriptedProxy } = require('../helpers/scripted-proxy');
+const { startOrigins } = require('../helpers/squid-proxy');
+const { startDeadProxies } = require('../helpers/dead-proxies');
+const { send } = require('../helpers/agent-requests');
+
+const fake = addon.FakePlatform;
+const createAgent = agentOver(createPromiseApi(addon));
+const FAST = { timeouts: { connect: 2000, proxyAnswer: 2000 } };
+const SEC_E_NO_CREDENTIALS = -2146893042;
+const SEC_E_LOGON_DENIED = -2146893044;
+
+const answerEntries = (...entries) =>
+  fake.setWinHttpScript({
+    config: { autoConfigUrl: 'http://127.0.0.1/p.pac' },
+    structured: entries,
+  });
+
+async function changeSettings() {
+  for (let tries = 0; !fake.changeRegistry(); tries += 1) {
+    if (tries > 2000) throw new Error('no notification was armed');
+    await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+}
+
+function agentFor(t, options = FAST) {
+  const agent = createAgent(options);
+  t.after(() => {
+    agent.destroy();
+    assertNothingOpen(fake);
+  });
+  return agent;
+}
+
+const BASIC = `Basic ${Buffer.from('alice:pw').toString('base64')}`;
+const OFFER = ['Basic realm="a, Negotiate"', 'NTLM', 'Negotiate'];
+
+// A proxy that offers Basic, NTLM and Negotiate (in that order) and lets a connection through
+// after one Negotiate leg, two NTLM legs, or alice's Basic on each request; the http: answer and
+// the tunnelled one name the scheme. `challenge` is its NTLM challenge (and any Negotiate one).
+function startAuthenticatingProxy({ challenge = 'Y2hhbGxlbmdl', close = false } = {}) {
+  const through = new Map(); // connection → scheme it authenticated with
+  const ntlmStarted = new Set(); // connections that sent NTLM's first leg
+  const refuse = (offer = OFFER) => ({
+    status: 407,
+    headers: { 'Proxy-Authenticate': offer, ...(close ? { connection: 'close' } : {}) },
+    body: 'authenticate first',
+    close,
+  });
+  const pass = (request, scheme) => {
+    if (scheme !== 'Basic') through.set(request.connection, scheme);
+    return request.method === 'CONNECT'
+      ? { tunnel: true }
+      : { status: 200, body: `through ${scheme}` };
+  };
+  return startScriptedProxy((request) => {
+    const known = through.get(request.connection);
+    if (known !== undefined) return pass(request, known);
+    const [scheme, token] = (request.headers['proxy-authorization'] ?? '').split(' ');
+    if (scheme === 'Basic' && `Basic ${token}` === BASIC) return pass(request, 'Basic');
+    if (scheme === 'Negotiate' && token) return pass(request, 'Negotiate');
+    if (scheme === 'NTLM' && token) {
+      if (ntlmStarted.has(request.connection)) return pass(request, 'NTLM');
+      ntlmStarted.add(request.connection);
+      return refuse(`NTLM ${challenge}`);
+    }
+    return refuse();
+  });
+}
+
+let origins;
+let dead;
+test.before(async () => {
+  origins = await startOrigins();
+  dead = await startDeadProxies();
+});
+test.after(() => Promise.all([origins.close(), dead.close()]));
+test.beforeEach(() => fake.resetFakes());
+
+// The scheme each kind of request went through, or its status and error code.
+async function schemesThrough(agent) {
+  const plain = await send(origins.httpUrl, { agent });
+  const secure = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
+  return [
+    plain.statusCode === 200 ? plain.body : plain.statusCode,
+    secure.statusCode === 200 ? 'tunnelled' : `${secure.code} ${secure.statusCode}`,
+  ];
+}
+
+test('the scheme: Negotiate, then NTLM, then Basic, among those that can answer', async (t) => {
+  const proxy = await startAuthenticatingProxy();
+  t.after(() => proxy.close());
+  const given = { credentials: () => ({ username: 'alice', password: 'pw' }) };
+  const CASES = [
+    { label: 'every package', script: {}, options: given, expected: 'through Negotiate' },
+    {
+      label: 'no Negotiate package',
+      script: { missingPackage: 'Negotiate' },
+      options: given,
+      expected: 'through NTLM',
+      packages: ['NTLM', 'NTLM'],
+    },
+    {
+      label: 'no credentials for either package',
+      script: { acquireStatus: SEC_E_NO_CREDENTIALS },
+      options: given,
+      expected: 'through Basic',
+    },
+    {
+      label: 'nothing to answer with',
+      script: { acquireStatus: SEC_E_NO_CREDENTIALS },
+      options: {},
+      expected: 407,
+    },
+  ];
+  for (const { label, script, options, expected, packages } of CASES) {
+    await t.test(label, async (sub) => {
+      answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
+      fake.setNegotiateScript({ ...script, continueTokenLength: 24 });
+      const agent = agentFor(sub, { ...FAST, ...options });
+      const [plain, secure] = await schemesThrough(agent);
+      assert.equal(plain, expected);
+      const refused = 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED 407';
+      assert.equal(secure, expected === 407 ? refused : 'tunnelled');
+      if (packages) {
+        const acquired = fake
+          .takeNegotiateCalls()
+          .filter((call) => call.operation.startsWith('Acq'));
+        // Each connection asked Negotiate first, then NTLM with the identity given.
+        const ntlm = acquired.filter((call) => call.text.startsWith('NTLM'));
+        assert.deepEqual(
+          ntlm.map((call) => call.text),
+          packages.map((name) => `${name}|alice||pw`),
+        );
+      }
+    });
+  }
+});
+
+test('a conversation that cannot end: too many legs; a 407 that closes: the answer', async (t) => {
+  await t.test('the proxy asks for leg after leg', async (sub) => {
+    const proxy = await startScriptedProxy(() => ({
+      status: 407,
+      headers: { 'Proxy-Authenticate': 'Negotiate bW9yZQ==' },
+    }));
+    sub.after(() => proxy.close());
+    answerEntries(`PROXY 127.0.0.1:${proxy.port}`, 'DIRECT');
+    fake.setNegotiateScript({ continueStatus: 0x00090312, continueTokenLength: 16 });
+    const agent = agentFor(sub);
+    for (const options of [{ agent }, { agent, ca: origins.ca }]) {
+      const url = options.ca ? origins.httpsUrl : origins.httpUrl;
+      await assert.rejects(send(url, options), { code: 'ERR_PROXY_RESOLVER_TOO_MANY_LEGS' });
+    }
+    // One leg without credentials and ten with them for each, and DIRECT never tried.
+    assert.equal(proxy.requests.length, 22);
+  });
+  await t.test('the proxy closes after its 407', async (sub) => {
+    const proxy = await startAuthenticatingProxy({ close: true });
+    sub.after(() => proxy.close());
+    answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
+    const agent = agentFor(sub);
+    assert.deepEqual(await schemesThrough(agent), [407, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED 407']);
+    assert.equal(proxy.requests.length, 2);
+  });
+  await t.test('a leg the package fails: the next scheme', async (sub) => {
+    const proxy = await startAuthenticatingProxy();
+    sub.after(() => proxy.close());
+    answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
+    // Negotiate is missing; NTLM's second leg fails; Basic carries.
+    fake.setNegotiateScript({ missingPackage: 'Negotiate', continueStatus: SEC_E_LOGON_DENIED });
+    const agent = agentFor(sub, {
+      ...FAST,
+      credentials: () => ({ username: 'alice', password: 'pw' }),
+    });
+    assert.deepEqual(await schemesThrough(agent), ['through Basic', 'tunnelled']);
+  });
+});
+
+test('different identities never share a socket; one identity keeps its socket', async (t) => {
+  const proxy = await startScriptedProxy((request) =>
+    /^Basic /.test(request.headers['proxy-authorization'] ?? '')
+      ? { status: 200, body: `${request.connection}` }
+      : { status: 407, headers: { 'Proxy-Authenticate': 'Basic realm="r"' } },
+  );
+  t.after(() => proxy.close());
+  answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
+  let user = 'alice';
+  const agent = agentFor(t, { ...FAST, credentials: () => ({ username: user, password: 'pw' }) });
+  const first = await send(origins.httpUrl, { agent });
+  assert.equal((await send(origins.httpUrl, { agent })).body, first.body);
+  user = 'bob';
+  await changeSettings();
+  let later = first;
+  for (let tries = 0; later.body === first.body && tries < 100; tries += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    later = await send(origins.httpUrl, { agent });
+  }
+  assert.notEqual(later.body, first.body);
+  const bobs = proxy.requests.filter((request) =>
+    request.headers['proxy-authorization']?.endsWith(Buffer.from('bob:pw').toString('base64')),
+  );
+  assert.ok(bobs.length > 0 && bobs.every((request) => `${request.connection}` !== first.body));
+});
+
+// An origin that tells what it was sent: method, target, whether Proxy-Authorization came, and
+// the body's length.
+async function startEchoOrigin() {
+  const server = http.createServer((request, response) => {
+    let length = 0;
+    request.on('data', (chunk) => {
+      length += chunk.length;
+    });
+    request.on('end', () =>
+      response.end(
+        `${request.method} ${request.url} ${'proxy-authorization' in request.headers} ${length}`,
+      ),
+    );
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/echo?q`, close: () => server.close() };
+}
+
+function post(url, agent, body) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(url, { agent, method: 'POST' }, (response) => {
+      let text = '';
+      response.on('data', (chunk) => {
+        text += chunk;
+      });
+      response.on('end', () => resolve(text));
+    });
+    request.on('error', reject);
+    // Chunks go as a stream writes them, each after the last has drained.
+    if (Array.isArray(body)) Readable.from(body).pipe(request);
+    else request.end(body);
+  });
+}
+
+test('a proxy that hangs up unanswered: the request goes whole to the next entry', async (t) => {
+  const good = await startScriptedProxy((request) => ({ status: 200, body: request.target }));
+  const echo = await startEchoOrigin();
+  t.after(() => Promise.all([good.close(), echo.close()]));
+  const closing = `PROXY 127.0.0.1:${dead.closing.port}`;
+
+  await t.test('PROXY closing; PROXY good: the very first request', async (sub) => {
+    answerEntries(closing, `PROXY 127.0.0.1:${good.port}`);
+    const agent = agentFor(sub, { ...FAST, badProxyRetryMs: 60_000 });
+    const before = dead.closing.connections();
+    assert.equal((await send(origins.httpUrl, { agent })).body, origins.httpUrl);
+    assert.equal((await send(`${origins.httpUrl}?2`, { agent })).statusCode, 200);
+    assert.equal(dead.closing.connections(), before + 1, 'the bad proxy was tried again');
+  });
+
+  await t.test(
+    'PROXY closing; DIRECT: origin form, no Proxy-Authorization, the body',
+    async (sub) => {
+      answerEntries(closing, 'DIRECT');
+      const agent = agentFor(sub);
+      assert.equal(await post(echo.url, agent, 'x'.repeat(1000)), 'POST /echo?q false 1000');
+    },
+  );
+
+  await t.test('a body past the copy through a proxy that reads it: all of it', async (sub) => {
+    // The echo server takes the absolute form as a proxy would.
+    const { port } = new URL(echo.url);
+    answerEntries(`PROXY 127.0.0.1:${port}`);
+    const agent = agentFor(sub);
+    const chunks = Array.from({ length: 64 }, () => Buffer.alloc(64 * 1024, 'x'));
+    const size = 64 * 64 * 1024;
+    assert.equal(await post(echo.url, agent, chunks), `POST ${echo.url} false ${size}`);
+  });
+
+  await t.test('a body past the copy: the hang-up is the error', async (sub) => {
+    answerEntries(closing, 'DIRECT');
+    const agent = agentFor(sub);
+    await assert.rejects(post(echo.url, agent, 'x'.repeat(70 * 1024)), {
+      code: /^(ECONNRESET|EPIPE)$/,
+    });
+  });
+});
