@@ -4,7 +4,6 @@
 // resolveProxy, the bad ones moved aside), the connection through the first entry that reaches
 // the target, falling back in order, the TLS with an https: target over it, the Basic
 // credentials of each proxy and the forgetting of all of it when the settings change.
-const tls = require('node:tls');
 const { debuglog } = require('node:util');
 const {
   codes: { ERR_PROXY_RESOLVER_NO_ROUTE, ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY },
@@ -12,7 +11,8 @@ const {
 const { RouteCache } = require('./route-cache');
 const { BadProxies } = require('./bad-proxies');
 const { connectTls } = require('./connections');
-const { reachThrough } = require('./entry-connections');
+const { reachThrough, takesRequests } = require('./entry-connections');
+const { TrustedRoots } = require('./trusted-roots');
 
 const debug = debuglog('proxy-resolver');
 
@@ -30,14 +30,18 @@ class RouteConnector {
   #bad;
   #timeouts;
   #credentials;
-  #ca;
+  #roots;
   #watcher;
-  #authorizations = new Map(); // proxy key → promise of its Proxy-Authorization or undefined
+  #onSettingsChange;
+  #given = new Map(); // proxy key → promise of its credentials or undefined
 
-  constructor(api, { timeouts, badProxyRetryMs, credentials, ca }) {
+  // `onSettingsChange()`: told after the connector has forgotten what the old settings gave.
+  constructor(api, options) {
+    const { timeouts, badProxyRetryMs, credentials, ca, systemCertificates } = options;
+    this.#onSettingsChange = options.onSettingsChange;
     this.#timeouts = timeouts;
     this.#credentials = credentials;
-    this.#ca = ca === undefined ? undefined : [...tls.rootCertificates, ...ca];
+    this.#roots = new TrustedRoots(systemCertificates ? api.systemCertificates : null, ca);
     this.#routes = new RouteCache(api.resolveProxy);
     this.#bad = new BadProxies(badProxyRetryMs, failedProxy);
     this.#watcher = api
@@ -47,8 +51,9 @@ class RouteConnector {
       .unref();
   }
 
-  get ca() {
-    return this.#ca;
+  // The `ca` of the agent's TLS (undefined for Node's own roots), read when first needed.
+  roots() {
+    return this.#roots.get();
   }
 
   // `target`: { protocol, secure, host, port, origin, href }. Answers { candidates, skipped }:
@@ -93,8 +98,10 @@ class RouteConnector {
         this.markBad(failed);
         debug('bad proxies for %d ms: %s', this.#bad.retryMs, failed.join(', '));
       }
-      const throughProxy = !target.secure && entry.kind !== 'DIRECT';
-      const authorization = throughProxy ? await this.#authorization(entry) : undefined;
+      const throughProxy = !target.secure && takesRequests(entry);
+      const authorization = throughProxy
+        ? basicAuthorization(await this.#credentialsOf(entry))
+        : undefined;
       debug('carried %s: %s', target.origin, entry.label);
       return { socket, entry, authorization };
     }
@@ -115,15 +122,18 @@ class RouteConnector {
 
   async #through(entry, target, targetTls, signal) {
     const timeouts = this.#timeouts;
-    const context = { target, signal, timeouts, proxyTls: this.#proxyTls() };
+    const context = { target, signal, timeouts, proxyTls: () => this.#proxyTls() };
     const socket =
       entry.kind === 'DIRECT'
         ? await reachThrough(entry, context)
-        : await this.#bad.attempt(entry.key, async () =>
-            reachThrough(entry, { ...context, authorization: await this.#authorization(entry) }),
-          );
+        : await this.#bad.attempt(entry.key, async () => {
+            const credentials = await this.#credentialsOf(entry);
+            const authorization = basicAuthorization(credentials);
+            return reachThrough(entry, { ...context, credentials, authorization });
+          });
     if (!target.secure) return socket;
-    const tlsOptions = { ALPNProtocols: ['http/1.1'], ca: this.#ca, ...targetTls };
+    const roots = await this.#roots.get();
+    const tlsOptions = { ALPNProtocols: ['http/1.1'], ca: roots, ...targetTls };
     try {
       return await connectTls(
         socket,
@@ -139,35 +149,42 @@ class RouteConnector {
     }
   }
 
-  #proxyTls() {
-    return { ALPNProtocols: ['http/1.1'], ca: this.#ca };
+  async #proxyTls() {
+    return { ALPNProtocols: ['http/1.1'], ca: await this.#roots.get() };
   }
 
-  // Basic, from credentials(proxy) or the user written in the proxy's URL; asked once a proxy
-  // until the settings change.
-  #authorization(entry) {
-    let authorization = this.#authorizations.get(entry.key);
-    if (authorization === undefined) {
-      authorization = this.#askCredentials(entry);
-      this.#authorizations.set(entry.key, authorization);
-      authorization.catch(() => this.#authorizations.delete(entry.key));
+  // From credentials(proxy) or the user written in the proxy's URL; asked once a proxy until
+  // the settings change.
+  #credentialsOf(entry) {
+    let given = this.#given.get(entry.key);
+    if (given === undefined) {
+      given = this.#askCredentials(entry);
+      this.#given.set(entry.key, given);
+      given.catch(() => this.#given.delete(entry.key));
     }
-    return authorization;
+    return given;
   }
 
   async #askCredentials({ kind, host, port, url, writtenCredentials }) {
     const given = (await this.#credentials?.({ kind, host, port, url })) ?? writtenCredentials;
     if (given === undefined || given === null) return undefined;
     const { username, password = '' } = given;
-    return `Basic ${Buffer.from(`${username}:${password}`).toString('base64')}`;
+    return { username, password };
   }
 
   #settingsChanged() {
     debug('settings changed: routes and bad proxies forgotten');
     this.#routes.clear();
     this.#bad.clear();
-    this.#authorizations.clear();
+    this.#given.clear();
+    this.#onSettingsChange?.();
   }
+}
+
+function basicAuthorization(credentials) {
+  if (credentials === undefined) return undefined;
+  const { username, password } = credentials;
+  return `Basic ${Buffer.from(`${username}:${password}`).toString('base64')}`;
 }
 
 function noRoute(target, attempts) {

@@ -8,6 +8,7 @@ const https = require('node:https');
 const { debuglog } = require('node:util');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
+const { takesRequests } = require('./entry-connections');
 const { holdUntilShaped } = require('./request-form');
 const { requestSignal, watchStageTimeout } = require('./request-events');
 
@@ -19,6 +20,8 @@ const ROUTE = Symbol('route');
 const CARRIED_BY_FALLBACK = Symbol('carried by a fallback');
 // The entry that carried a socket, and the Proxy-Authorization it was reached with.
 const CARRIER = Symbol('carrier');
+// The settings a socket was reached under, counted by change.
+const SETTINGS = Symbol('settings');
 
 // http.request and https.request check a request's protocol against its agent's only when the
 // agent names one, and take the agent's defaultPort for a request that names no port: this one
@@ -37,10 +40,14 @@ function targetOf(req, options) {
 
 class SystemProxyAgent extends http.Agent {
   #connector;
+  #settings = 0;
 
-  constructor(api, { timeouts, badProxyRetryMs, credentials, ca, agentOptions }) {
+  constructor(api, { agentOptions, ...connectorOptions }) {
     super({ keepAlive: true, ...agentOptions });
-    this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
+    this.#connector = new RouteConnector(api, {
+      ...connectorOptions,
+      onSettingsChange: () => this.#dropProxySockets(),
+    });
   }
 
   // http.Agent's constructor sets both; this agent serves either protocol.
@@ -68,7 +75,7 @@ class SystemProxyAgent extends http.Agent {
       const shape = holdUntilShaped(req);
       req.once('socket', (socket) => {
         const { entry, authorization } = socket[CARRIER];
-        shape(target.origin, authorization, entry.kind !== 'DIRECT');
+        shape(target.origin, authorization, takesRequests(entry));
       });
     }
     this.#connector
@@ -89,7 +96,7 @@ class SystemProxyAgent extends http.Agent {
     if (route === undefined) return super.getName(options);
     const { target, first } = route;
     // Requests for http: targets share the sockets to their proxy, whatever the target.
-    if (first.kind !== 'DIRECT' && !target.secure) return `via ${first.key}`;
+    if (takesRequests(first) && !target.secure) return `via ${first.key}`;
     const name = target.secure
       ? https.Agent.prototype.getName.call(this, options)
       : super.getName(options);
@@ -102,7 +109,8 @@ class SystemProxyAgent extends http.Agent {
       ({ socket, entry, authorization }) => {
         if (entry !== route.first) socket[CARRIED_BY_FALLBACK] = true;
         socket[CARRIER] = { entry, authorization };
-        if (!route.target.secure && entry.kind !== 'DIRECT') this.#watchUnanswered(socket, entry);
+        socket[SETTINGS] = this.#settings;
+        if (!route.target.secure && takesRequests(entry)) this.#watchUnanswered(socket, entry);
         callback(null, socket);
       },
       // A request its caller ended fails with the caller's reason, as it would on Node's agent.
@@ -111,12 +119,34 @@ class SystemProxyAgent extends http.Agent {
   }
 
   keepSocketAlive(socket) {
-    return socket[CARRIED_BY_FALLBACK] !== true && super.keepSocketAlive(socket);
+    if (socket[CARRIED_BY_FALLBACK] === true || this.#staleProxySocket(socket)) return false;
+    return super.keepSocketAlive(socket);
   }
 
   destroy() {
     this.#connector.close();
     super.destroy();
+  }
+
+  // After a change, the idle sockets through proxies close and the busy ones are not kept: which
+  // URLs a pool would serve next is not known, and asking the new settings again for every URL
+  // seen would run a proxy script per URL on each network change, so a proxy the new settings
+  // still name costs one new connection instead. Direct sockets stay: their pools serve only
+  // routes whose first entry is still DIRECT.
+  #dropProxySockets() {
+    this.#settings += 1;
+    for (const sockets of Object.values(this.freeSockets)) {
+      for (const socket of sockets) if (this.#staleProxySocket(socket)) socket.destroy();
+    }
+  }
+
+  #staleProxySocket(socket) {
+    const carrier = socket[CARRIER];
+    return (
+      carrier !== undefined &&
+      carrier.entry.kind !== 'DIRECT' &&
+      socket[SETTINGS] !== this.#settings
+    );
   }
 
   // An http: request goes out on the proxy's socket as soon as it connects, so a proxy that then

@@ -1,0 +1,48 @@
+'use strict';
+
+// The roots an agent's TLS trusts: Node's bundled ones, the system's trusted certificates (so
+// that a company's root, or a TLS-intercepting proxy's, is trusted as the system trusts it) and
+// the caller's `ca`. The system's are read once, when a connection first needs TLS, so that a
+// request that needs none never waits for them; when they cannot be read, the bundled roots and
+// `ca` serve.
+const tls = require('node:tls');
+const { debuglog } = require('node:util');
+
+const debug = debuglog('proxy-resolver');
+
+// The store of the system's trusted roots, as both platforms name it.
+const ROOT_STORES = ['root'];
+
+class TrustedRoots {
+  #readSystem;
+  #ca;
+  #roots;
+
+  // `readSystem()`: a promise of the system's roots as PEM texts, or null for none.
+  constructor(readSystem, ca) {
+    this.#readSystem = readSystem;
+    this.#ca = ca ?? [];
+  }
+
+  // The `ca` option for a TLS connection: undefined for Node's own roots when nothing is added.
+  get() {
+    this.#roots ??= this.#load();
+    return this.#roots;
+  }
+
+  async #load() {
+    let system = [];
+    if (this.#readSystem !== null) {
+      try {
+        system = await this.#readSystem(ROOT_STORES);
+        debug('system certificates: %d trusted roots added', system.length);
+      } catch (error) {
+        debug('system certificates not read (%s): Node roots and ca only', error.message);
+      }
+    }
+    const added = [...system, ...this.#ca];
+    return added.length === 0 ? undefined : [...tls.rootCertificates, ...added];
+  }
+}
+
+module.exports = { TrustedRoots };
