@@ -207,7 +207,7 @@ async function startRecordingSocks() {
   const server = net.createServer((client) => {
     sockets.add(client);
     client.once('close', () => sockets.delete(client));
-    serveRecording(client, asked);
+    serveRecording(client, asked).catch(() => client.destroy());
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
