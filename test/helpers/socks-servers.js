@@ -4,7 +4,9 @@
 //   await startMicrosocks({ username: 'u', password: 'p' })  // SOCKS5, RFC 1929 only
 //   await startDante()              // SOCKS4 (addresses only: it takes no 4a names) and SOCKS5
 //   await startRecordingSocks()     // this file's own SOCKS4, 4a and SOCKS5 server, which
-//                                   // records what each client asked for:
+//                                   // records what each client asked for;
+//   await startRecordingSocks({ refuse: true })  // refuses every request (SOCKS5 reply 2,
+//                                                // SOCKS4 91) after recording it
 //     server.asked  // [{ version, host, port, userId? }]: host as the client sent it (a name
 //                   // for socks5h and 4a, the address otherwise)
 //   server.port, server.url (socks5://127.0.0.1:<port>), await server.close()
@@ -170,7 +172,12 @@ async function socks4Target({ read, readUntilNul }) {
   return { version: named ? '4a' : 4, host, port, userId };
 }
 
-async function serveRecording(client, asked) {
+const refusal = ({ version }) =>
+  version === 5
+    ? Buffer.from([5, 2, 0, 1, 0, 0, 0, 0, 0, 0])
+    : Buffer.from([0, 91, 0, 0, 0, 0, 0, 0]);
+
+async function serveRecording(client, asked, refuse) {
   client.on('error', () => {});
   const bytes = reader(client);
   const first = await bytes.read(1);
@@ -182,6 +189,7 @@ async function serveRecording(client, asked) {
     request = await greeting.read();
   } else request = await socks4Target(bytes);
   asked.push(request);
+  if (refuse) return client.end(refusal(request));
   const upstream = net.connect(
     request.port,
     request.host === 'localhost' ? '127.0.0.1' : request.host,
@@ -201,13 +209,13 @@ async function serveRecording(client, asked) {
   });
 }
 
-async function startRecordingSocks() {
+async function startRecordingSocks({ refuse = false } = {}) {
   const asked = [];
   const sockets = new Set();
   const server = net.createServer((client) => {
     sockets.add(client);
     client.once('close', () => sockets.delete(client));
-    serveRecording(client, asked).catch(() => client.destroy());
+    serveRecording(client, asked, refuse).catch(() => client.destroy());
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
