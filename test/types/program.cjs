@@ -128,6 +128,7 @@ async function main() {
 
   const agent = createAgent({
     timeouts: { connect: 5000 },
+    systemCertificates: false,
     credentials: (tried) => (tried.kind === 'PROXY' ? { username: 'u', password: 'p' } : null),
   });
   expect(agent instanceof http.Agent, 'createAgent');
@@ -136,6 +137,8 @@ async function main() {
     // @ts-expect-error timeouts are numbers, and the call throws for another type
     createAgent({ timeouts: { connect: '1' } });
   expect(throws(wrongTimeout), 'createAgent options');
+  // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
+  expect(throws(() => createAgent({ systemCertificates: 'yes' })), 'systemCertificates');
   /** @type {unknown} */
   let thrown = null;
   try {
