@@ -123,10 +123,8 @@ const TABLE = {
     Error,
     (version) => `The proxy answered with no ${version} reply`,
   ],
-  ERR_PROXY_RESOLVER_SOCKS_TARGET_UNSUPPORTED: [
-    Error,
-    (what) => `A SOCKS proxy cannot be given ${what}`,
-  ],
+  // What the request would send cannot be written in the proxy's version of SOCKS.
+  ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE: [Error, (what) => `A SOCKS proxy cannot be given ${what}`],
   ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY: [
     Error,
     (label) => `The agent does not connect through ${label} entries yet`,

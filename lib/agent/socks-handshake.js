@@ -10,7 +10,7 @@ const {
     ERR_PROXY_RESOLVER_SOCKS_REFUSED,
     ERR_PROXY_RESOLVER_SOCKS_AUTHENTICATION,
     ERR_PROXY_RESOLVER_SOCKS_ANSWER_UNREADABLE,
-    ERR_PROXY_RESOLVER_SOCKS_TARGET_UNSUPPORTED,
+    ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE,
   },
 } = require('../errors');
 const { ipv6Value, canonicalIPv6 } = require('../ip-ranges');
@@ -47,8 +47,7 @@ const port16 = (port) => Buffer.from([port >> 8, port & 0xff]);
 // A field of at most 255 bytes, after its length.
 function counted(text, what) {
   const bytes = Buffer.from(text, 'utf8');
-  if (bytes.length > 255)
-    throw new ERR_PROXY_RESOLVER_SOCKS_TARGET_UNSUPPORTED(`${what} over 255 bytes`);
+  if (bytes.length > 255) throw new ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE(`${what} over 255 bytes`);
   return Buffer.concat([Buffer.from([bytes.length]), bytes]);
 }
 
@@ -158,12 +157,14 @@ function socks5Connect(socket, target, credentials, ms, signal) {
 }
 
 // The user ID sent is the credentials' user name, or none. A name goes to the proxy (4a); an
-// IPv6 target cannot go at all.
+// IPv6 target cannot go at all: version 4 has no way to write one.
 function socks4Connect(socket, target, credentials, ms, signal) {
   const userId = credentials?.username ?? '';
   return handshake(socket, 'the SOCKS4 handshake', ms, signal, async (read, write) => {
     const family = net.isIP(target.host);
-    if (family === 6) throw new ERR_PROXY_RESOLVER_SOCKS_TARGET_UNSUPPORTED('an IPv6 address');
+    if (family === 6) throw new ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE('an IPv6 address');
+    // The user ID ends at its first NUL.
+    if (userId.includes('\0')) throw new ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE('a user ID with NUL');
     // 4a: the address 0.0.0.x, x not 0, says the name follows the user ID.
     const address = family === 4 ? target.host.split('.').map(Number) : [0, 0, 0, 1];
     const user = Buffer.from(`${userId}\0`, 'utf8');

@@ -101,7 +101,7 @@ test('every SOCKS entry failing: each attempt coded', async (t) => {
   answerEntries(`SOCKS4 127.0.0.1:${refusing.port}`);
   const asked = refusing.asked.length;
   const ipv6 = await send('http://[::1]:1/', { agent }).catch((e) => e);
-  assert.equal(ipv6.attempts[0].error.code, 'ERR_PROXY_RESOLVER_SOCKS_TARGET_UNSUPPORTED');
+  assert.equal(ipv6.attempts[0].error.code, 'ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE');
   assert.equal(refusing.asked.length, asked);
 });
 

@@ -137,8 +137,10 @@ async function main() {
     // @ts-expect-error timeouts are numbers, and the call throws for another type
     createAgent({ timeouts: { connect: '1' } });
   expect(throws(wrongTimeout), 'createAgent options');
-  // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
-  expect(throws(() => createAgent({ systemCertificates: 'yes' })), 'systemCertificates');
+  const wrongFlag = () =>
+    // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
+    createAgent({ systemCertificates: 'yes' });
+  expect(throws(wrongFlag), 'systemCertificates');
   /** @type {unknown} */
   let thrown = null;
   try {

@@ -129,14 +129,14 @@ describe('SOCKS and the root store under the registry settings', { skip: windows
         proxy: `socks=127.0.0.1:${socks.port}`,
         bypass,
       });
-      const before = socks.asked.length;
+      const earlier = socks.asked.length;
       const agent = createAgent();
       try {
         assert.equal((await send(url, { agent })).body, 'origin /x', bypass);
       } finally {
         agent.destroy();
       }
-      const seen = socks.asked.slice(before).map(({ version, host }) => [version, host]);
+      const seen = socks.asked.slice(earlier).map(({ version, host }) => [version, host]);
       assert.deepEqual(seen, asked, bypass);
     }
   });
