@@ -169,7 +169,7 @@ test('every entry failing: one coded error listing each attempt and its cause', 
     deadEntry('refused'),
     deadEntry('closing'),
     deadEntry('silent'),
-    'PROXY ftp://s:21',
+    'PROXY ftp://s:2121',
   );
   const agent = agentFor(t);
   const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
@@ -177,7 +177,7 @@ test('every entry failing: one coded error listing each attempt and its cause', 
   assert.deepEqual(
     error.attempts.map(({ entry, error: cause }) => [entry, cause.code]),
     [
-      ['PROXY s:21', 'ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY'],
+      ['PROXY s:2121', 'ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY'],
       [deadEntry('refused'), 'ECONNREFUSED'],
       [deadEntry('closing'), 'ECONNRESET'],
       [deadEntry('silent'), 'ERR_PROXY_RESOLVER_STAGE_TIMEOUT'],
@@ -185,13 +185,13 @@ test('every entry failing: one coded error listing each attempt and its cause', 
   );
   assert.match(error.message, /ECONNREFUSED.*ECONNRESET.*STAGE_TIMEOUT/);
   // Nothing it can connect through fails before the request has a socket.
-  answerEntries('PROXY ftp://s:21');
+  answerEntries('PROXY ftp://s:2121');
   await assert.rejects(send(`${origins.httpsUrl}?ftp`, { agent, ca: origins.ca }), {
     code: 'ERR_PROXY_RESOLVER_NO_ROUTE',
     message:
       'No route reached https://127.0.0.1:' +
       origins.httpsUrl.split(':')[2].split('/')[0] +
-      ': PROXY s:21 (ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY)',
+      ': PROXY s:2121 (ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY)',
   });
 });
 
