@@ -51,11 +51,6 @@ class RouteConnector {
       .unref();
   }
 
-  // The `ca` of the agent's TLS (undefined for Node's own roots), read when first needed.
-  roots() {
-    return this.#roots.get();
-  }
-
   // `target`: { protocol, secure, host, port, origin, href }. Answers { candidates, skipped }:
   // the entries to try in order, and those passed over with the reason.
   async route(target) {
@@ -132,9 +127,11 @@ class RouteConnector {
             return reachThrough(entry, { ...context, credentials, authorization });
           });
     if (!target.secure) return socket;
-    const roots = await this.#roots.get();
-    const tlsOptions = { ALPNProtocols: ['http/1.1'], ca: roots, ...targetTls };
     try {
+      const tlsOptions = await this.#roots.tlsOptions({
+        ALPNProtocols: ['http/1.1'],
+        ...targetTls,
+      });
       return await connectTls(
         socket,
         target.host,
@@ -144,13 +141,15 @@ class RouteConnector {
         signal,
       );
     } catch (error) {
+      // Options that TLS could not take leave the socket that reached the target open.
+      socket.destroy();
       error[TARGET_FAILED] = true;
       throw error;
     }
   }
 
-  async #proxyTls() {
-    return { ALPNProtocols: ['http/1.1'], ca: await this.#roots.get() };
+  #proxyTls() {
+    return this.#roots.tlsOptions({ ALPNProtocols: ['http/1.1'] });
   }
 
   // From credentials(proxy) or the user written in the proxy's URL; asked once a proxy until

@@ -7,6 +7,7 @@
 // `ca` serve.
 const tls = require('node:tls');
 const { debuglog } = require('node:util');
+const { shapesContext } = require('./connections');
 
 const debug = debuglog('proxy-resolver');
 
@@ -17,6 +18,7 @@ class TrustedRoots {
   #readSystem;
   #ca;
   #roots;
+  #context;
 
   // `readSystem()`: a promise of the system's roots as PEM texts, or null for none.
   constructor(readSystem, ca) {
@@ -25,9 +27,20 @@ class TrustedRoots {
   }
 
   // The `ca` option for a TLS connection: undefined for Node's own roots when nothing is added.
-  get() {
+  #get() {
     this.#roots ??= this.#load();
     return this.#roots;
+  }
+
+  // The TLS options that trust these roots, with a request's own (`given`): those that shape no
+  // context of their own share one made once, as building one from hundreds of roots takes tens
+  // of milliseconds; those that do get the roots as `ca`, unless they name their own.
+  async tlsOptions(given = {}) {
+    const ca = await this.#get();
+    if (ca === undefined) return given;
+    if (shapesContext(given)) return { ca, ...given };
+    this.#context ??= tls.createSecureContext({ ca });
+    return { secureContext: this.#context, ...given };
   }
 
   async #load() {
