@@ -1,10 +1,12 @@
 'use strict';
 
-// The roots an agent's TLS trusts: Node's bundled ones, the system's trusted certificates (so
+// The roots an agent's TLS trusts: Node's own (its bundled ones and NODE_EXTRA_CA_CERTS's, which
+// a `ca` would otherwise replace), the system's trusted certificates (so
 // that a company's root, or a TLS-intercepting proxy's, is trusted as the system trusts it) and
 // the caller's `ca`. The system's are read once, when a connection first needs TLS, so that a
 // request that needs none never waits for them; when they cannot be read, the bundled roots and
 // `ca` serve.
+const { readFile } = require('node:fs/promises');
 const tls = require('node:tls');
 const { debuglog } = require('node:util');
 const { shapesContext } = require('./connections');
@@ -13,6 +15,25 @@ const debug = debuglog('proxy-resolver');
 
 // The store of the system's trusted roots, as both platforms name it.
 const ROOT_STORES = ['root'];
+
+const PEM_CERTIFICATE = /-----BEGIN CERTIFICATE-----[^-]+-----END CERTIFICATE-----/g;
+
+// The roots Node's default TLS trusts. Node reads NODE_EXTRA_CA_CERTS once at start-up and, before
+// tls.getCACertificates, tells no one what it found: the file is read again here.
+async function nodeRoots() {
+  if (typeof tls.getCACertificates === 'function') return tls.getCACertificates('default');
+  const extra = process.env.NODE_EXTRA_CA_CERTS;
+  if (!extra) return tls.rootCertificates;
+  try {
+    return [
+      ...tls.rootCertificates,
+      ...((await readFile(extra, 'latin1')).match(PEM_CERTIFICATE) ?? []),
+    ];
+  } catch (error) {
+    debug('NODE_EXTRA_CA_CERTS not read (%s)', error.code ?? error.message);
+    return tls.rootCertificates;
+  }
+}
 
 class TrustedRoots {
   #readSystem;
@@ -54,7 +75,7 @@ class TrustedRoots {
       }
     }
     const added = [...system, ...this.#ca];
-    return added.length === 0 ? undefined : [...tls.rootCertificates, ...added];
+    return added.length === 0 ? undefined : [...(await nodeRoots()), ...added];
   }
 }
 

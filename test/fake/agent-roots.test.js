@@ -1,7 +1,8 @@
 'use strict';
 
 // When the agent reads the system's trusted roots: once, at its first TLS, never for a request
-// that needs none; a store that cannot be read leaves Node's roots and `ca`.
+// that needs none; a store that cannot be read leaves Node's roots and `ca`; Node's roots are
+// those its own TLS trusts, NODE_EXTRA_CA_CERTS's among them.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const addon = require('../helpers/addon');
@@ -72,4 +73,21 @@ test('a store that cannot be read: Node roots and ca', async () => {
   await assert.rejects(send(origins.httpsUrl, { agent: bare }), {
     code: 'DEPTH_ZERO_SELF_SIGNED_CERT',
   });
+});
+
+test("NODE_EXTRA_CA_CERTS's roots stay trusted beside the system's", async () => {
+  const { execFile } = require('node:child_process');
+  const path = require('node:path');
+  const fixture = path.join(__dirname, '..', 'fixtures', 'agent-extra-roots.js');
+  const run = (env) =>
+    new Promise((resolve, reject) => {
+      execFile(
+        process.execPath,
+        [fixture, origins.httpsUrl],
+        { env: { ...process.env, ...env }, timeout: 10_000 },
+        (error, out, err) => (error ? reject(new Error(`${error.message}: ${err}`)) : resolve(out)),
+      );
+    });
+  assert.equal(JSON.parse(await run({ NODE_EXTRA_CA_CERTS: origins.caFile })), 200);
+  assert.equal(JSON.parse(await run({ NODE_EXTRA_CA_CERTS: '' })), 'DEPTH_ZERO_SELF_SIGNED_CERT');
 });
