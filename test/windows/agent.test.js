@@ -2,14 +2,12 @@
 
 // The agent in node.exe over the Windows library: DIRECT with no proxy set, and a manual proxy
 // set in the registry carrying an http: request in the absolute form and an https: one's
-// CONNECT (which this proxy refuses); a manual socks= server, which is SOCKS4; and the roots of
-// the registry's root store trusted, for a target behind SOCKS and for a proxy that answers TLS
-// in the target's place.
+// CONNECT (which this proxy refuses); a manual socks= server, which is SOCKS4, to a target whose
+// root only the registry's root store holds (test/wine/ has a TLS-intercepting squid's case).
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const https = require('node:https');
-const { X509Certificate, createHash } = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const addon = require('../helpers/addon');
@@ -24,8 +22,7 @@ const {
   ProxyFlags,
   preserveRegValue,
   writeConnectionSettings,
-  setRegValue,
-  deleteRegKey,
+  addUserRoot,
 } = require('../helpers/windows-registry');
 
 const { DIRECT, PROXY } = ProxyFlags;
@@ -78,20 +75,6 @@ describe('the agent over the registry settings', { skip: windowsOnly }, () => {
   });
 });
 
-// A root of the user's root store, as the registry holds one: its SHA-1 names the key, whose
-// Blob is the encoded-certificate property (id 32, version 1), its length and the DER.
-function addUserRoot(pem) {
-  const { raw } = new X509Certificate(pem);
-  const thumbprint = createHash('sha1').update(raw).digest('hex').toUpperCase();
-  const key = `HKCU\\Software\\Microsoft\\SystemCertificates\\ROOT\\Certificates\\${thumbprint}`;
-  const header = Buffer.alloc(12);
-  header.writeUInt32LE(32, 0);
-  header.writeUInt32LE(1, 4);
-  header.writeUInt32LE(raw.length, 8);
-  setRegValue(key, 'Blob', 'REG_BINARY', Buffer.concat([header, raw]));
-  return () => deleteRegKey(key);
-}
-
 describe('SOCKS and the root store under the registry settings', { skip: windowsOnly }, () => {
   const fixture = (name) =>
     fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'certificates', name), 'utf8');
@@ -101,17 +84,15 @@ describe('SOCKS and the root store under the registry settings', { skip: windows
   let removeRoot;
   let socks;
   let origin;
-  let intercepting;
   before(async () => {
     restoreSettings = preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings');
     removeRoot = addUserRoot(fixture('company-root.pem'));
     socks = await startRecordingSocks();
     origin = https.createServer(leaf, (request, response) => response.end(`origin ${request.url}`));
     await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
-    intercepting = await startScriptedProxy(() => ({ tunnel: leaf }));
   });
   after(async () => {
-    await Promise.all([socks?.close(), intercepting?.close()]);
+    await socks?.close();
     origin?.close();
     removeRoot?.();
     restoreSettings?.();
@@ -138,24 +119,6 @@ describe('SOCKS and the root store under the registry settings', { skip: windows
       }
       const seen = socks.asked.slice(earlier).map(({ version, host }) => [version, host]);
       assert.deepEqual(seen, asked, bypass);
-    }
-  });
-
-  test("a proxy answering TLS in the target's place, its root in the store", async () => {
-    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${intercepting.port}` });
-    const CASES = [
-      [{}, null],
-      [{ systemCertificates: false }, 'UNABLE_TO_VERIFY_LEAF_SIGNATURE'],
-    ];
-    for (const [options, code] of CASES) {
-      const agent = createAgent(options);
-      try {
-        const sent = send('https://origin.example/', { agent });
-        if (code === null) assert.equal((await sent).body, 'the proxy');
-        else await assert.rejects(sent, { code });
-      } finally {
-        agent.destroy();
-      }
     }
   });
 });
