@@ -133,13 +133,16 @@ function socks5Connect(socket, target, credentials, ms, signal) {
     if (version !== 5) throw new ERR_PROXY_RESOLVER_SOCKS_ANSWER_UNREADABLE('SOCKS5');
     if (method === NO_ACCEPTABLE_METHOD || !methods.includes(method)) {
       throw new ERR_PROXY_RESOLVER_SOCKS_AUTHENTICATION(
-        login ? 'took neither no authentication nor a user name' : 'asked for authentication',
+        login
+          ? 'accepted neither no authentication nor a user name and password'
+          : 'asked for authentication, and credentials(proxy) gave none',
       );
     }
     if (method === USERNAME_PASSWORD) {
       write(login);
       const [, status] = await read(2);
-      if (status !== 0) throw new ERR_PROXY_RESOLVER_SOCKS_AUTHENTICATION('refused the user');
+      if (status !== 0)
+        throw new ERR_PROXY_RESOLVER_SOCKS_AUTHENTICATION('refused the user name and password');
     }
     write(request);
     const [replyVersion, reply, , type] = await read(4);
