@@ -5,6 +5,7 @@
 // request while a handshake waits.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const net = require('node:net');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver } = require('../../lib/agent/create-agent');
@@ -81,11 +82,22 @@ test('each kind of dead SOCKS proxy, and a refusing one, pass the request on', a
 });
 
 test('every SOCKS entry failing: each attempt coded', async (t) => {
+  // An HTTP server where a SOCKS one was expected: its answer is no SOCKS reply.
+  const http = net.createServer((socket) => {
+    socket.on('error', () => {});
+    socket.end('HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n');
+  });
+  await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    http.close();
+  });
   const agent = agentFor(t);
   answerEntries(
     `SOCKS5 127.0.0.1:${refusing.port}`,
     `SOCKS4 127.0.0.1:${refusing.port}`,
     `SOCKS5 127.0.0.1:${dead.silent.port}`,
+    `SOCKS5 127.0.0.1:${http.address().port}`,
+    `SOCKS4 127.0.0.1:${http.address().port}`,
   );
   const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
   assert.equal(error.code, 'ERR_PROXY_RESOLVER_NO_ROUTE');
@@ -95,6 +107,8 @@ test('every SOCKS entry failing: each attempt coded', async (t) => {
       ['ERR_PROXY_RESOLVER_SOCKS_REFUSED', 2],
       ['ERR_PROXY_RESOLVER_SOCKS_REFUSED', 91],
       ['ERR_PROXY_RESOLVER_STAGE_TIMEOUT', undefined],
+      ['ERR_PROXY_RESOLVER_SOCKS_ANSWER_UNREADABLE', undefined],
+      ['ERR_PROXY_RESOLVER_SOCKS_ANSWER_UNREADABLE', undefined],
     ],
   );
   // SOCKS4 has no way to name an IPv6 address: nothing is sent for one.
