@@ -141,7 +141,7 @@ class RouteConnector {
         signal,
       );
     } catch (error) {
-      // Options that TLS could not take leave the socket that reached the target open.
+      // Closed whatever failed: options that TLS could not take would leave it open.
       socket.destroy();
       error[TARGET_FAILED] = true;
       throw error;
