@@ -3,7 +3,7 @@ import { Agent, AgentOptions } from 'node:http';
 
 /** The proxy being tried, as credentials() is given it. */
 export interface ProxyToAuthenticate {
-  /** The entry's kind, as in resolveProxy's entries: "PROXY" or "HTTPS". */
+  /** The entry's kind, as in resolveProxy's entries: PROXY, HTTPS, SOCKS5, SOCKS4 or SOCKS. */
   kind: string;
   host: string;
   port: number;
@@ -22,20 +22,26 @@ export interface SystemProxyAgentOptions extends AgentOptions {
   timeouts?: {
     /** Each connection attempt (TCP, and TLS with an HTTPS proxy or the target), ms; 10 000. */
     connect?: number;
-    /** The proxy's answer to CONNECT, and to each authentication leg, ms; 30 000. */
+    /**
+     * The proxy's answer to CONNECT, to each authentication leg, or the SOCKS handshake, ms;
+     * 30 000.
+     */
     proxyAnswer?: number;
   };
   /** How long a proxy that failed is passed over, ms; 5 minutes. */
   badProxyRetryMs?: number;
   /**
-   * The identity for a proxy: Basic's, and an explicit one for Negotiate and NTLM (which
-   * otherwise use the signed-in user's); nothing for none.
+   * The identity for a proxy, or nothing for none: Basic's, an explicit one for Negotiate and
+   * NTLM (which otherwise use the signed-in user's), the user name and password of a SOCKS5
+   * proxy, the user ID of a SOCKS4 one.
    */
   credentials?(
     proxy: ProxyToAuthenticate,
   ): ProxyCredentials | null | undefined | Promise<ProxyCredentials | null | undefined>;
   /** Roots trusted beside Node's own, for the target's TLS and an HTTPS proxy's. */
   ca?: string | Buffer | Array<string | Buffer>;
+  /** Whether the system's trusted roots are added to Node's and `ca`'s; true. */
+  systemCertificates?: boolean;
 }
 
 /** One agent for http.request and https.request, routed by the system's proxy settings. */

@@ -114,6 +114,17 @@ const TABLE = {
       `The proxy answered CONNECT with ${statusCode}${statusMessage ? ` ${statusMessage}` : ''}`,
   ],
   ERR_PROXY_RESOLVER_ANSWER_UNREADABLE: [Error, 'The proxy answered CONNECT with no HTTP answer'],
+  ERR_PROXY_RESOLVER_SOCKS_REFUSED: [
+    Error,
+    (reply, meaning) => `The SOCKS proxy refused the connection: reply ${reply} (${meaning})`,
+  ],
+  ERR_PROXY_RESOLVER_SOCKS_AUTHENTICATION: [Error, (what) => `The SOCKS proxy ${what}`],
+  ERR_PROXY_RESOLVER_SOCKS_ANSWER_UNREADABLE: [
+    Error,
+    (version) => `The proxy answered with no ${version} reply`,
+  ],
+  // What the request would send cannot be written in the proxy's version of SOCKS.
+  ERR_PROXY_RESOLVER_SOCKS_UNSENDABLE: [Error, (what) => `A SOCKS proxy cannot be given ${what}`],
   ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY: [
     Error,
     (label) => `The agent does not connect through ${label} entries yet`,

@@ -56,4 +56,4 @@ function rangeHolds({ family, value, bits }, target) {
   return address >> shift === value >> shift;
 }
 
-module.exports = { parseRange, rangeHolds };
+module.exports = { parseRange, rangeHolds, ipv6Value, canonicalIPv6 };

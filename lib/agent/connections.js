@@ -48,6 +48,18 @@ function connectTls(socket, host, port, tlsOptions, ms, signal) {
 
 const hostPort = (host, port) => `${net.isIP(host) === 6 ? `[${host}]` : host}:${port}`;
 
+// The options of TLS that the connection itself takes; every other one shapes its context.
+const CONNECTION_OPTIONS = new Set([
+  'servername',
+  'rejectUnauthorized',
+  'checkServerIdentity',
+  'ALPNProtocols',
+  'session',
+]);
+
+const shapesContext = (options) =>
+  Object.keys(options).some((name) => !CONNECTION_OPTIONS.has(name));
+
 function targetTlsOptions(options) {
   const chosen = {};
   for (const name of TARGET_TLS_OPTIONS) {
@@ -57,4 +69,4 @@ function targetTlsOptions(options) {
   return chosen;
 }
 
-module.exports = { connectTcp, connectTls, hostPort, targetTlsOptions };
+module.exports = { connectTcp, connectTls, hostPort, targetTlsOptions, shapesContext };

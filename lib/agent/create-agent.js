@@ -3,6 +3,7 @@
 // createAgent's options checked and given their defaults, over any promise API (the package's
 // own, or the tests' over the library under test).
 const {
+  validateBoolean,
   validateFunction,
   validateOptionalObject,
   validatePositiveNumber,
@@ -21,6 +22,7 @@ function agentOver(api) {
       badProxyRetryMs = FIVE_MINUTES,
       credentials,
       ca,
+      systemCertificates = true,
       ...agentOptions
     } = validateOptionalObject(options, 'options');
     const timeouts = { ...DEFAULT_TIMEOUTS };
@@ -32,12 +34,14 @@ function agentOver(api) {
     }
     validatePositiveNumber(badProxyRetryMs, 'options.badProxyRetryMs', MOST_MS);
     if (credentials !== undefined) validateFunction(credentials, 'options.credentials');
+    validateBoolean(systemCertificates, 'options.systemCertificates');
     const roots = ca === undefined ? undefined : [ca].flat();
     return new SystemProxyAgent(api, {
       timeouts,
       badProxyRetryMs,
       credentials,
       ca: roots,
+      systemCertificates,
       agentOptions,
     });
   };

@@ -5,22 +5,30 @@
 // the route connector's, over whichever socket this answers.
 const { connectTcp, connectTls, hostPort } = require('./connections');
 const { openTunnel } = require('./tunnel');
+const { socks5Connect, socks4Connect } = require('./socks-handshake');
 
-// `context`: { target, signal, timeouts, proxyTls, authorization, converse } for this attempt:
-// `authorization` the Proxy-Authorization of a first try, `converse()` a new authentication.
+// `context`: { target, signal, timeouts, proxyTls, authorization, converse, credentials } for
+// this attempt: `authorization` the Proxy-Authorization of a first try, `converse()` a new
+// authentication, `credentials` the proxy's identity for SOCKS.
 const REACH = {
   DIRECT: (_, { target, signal, timeouts }) =>
     connectTcp(target.host, target.port, timeouts.connect, signal),
   PROXY: (entry, context) => throughHttpProxy(entry, context, connectToProxy),
   HTTPS: (entry, context) => throughHttpProxy(entry, context, connectToTlsProxy),
+  SOCKS5: (entry, context) => throughSocks(entry, context, socks5Connect),
+  SOCKS4: (entry, context) => throughSocks(entry, context, socks4Connect),
+  // Written without a version: WinHTTP and Internet Options name SOCKS servers of version 4's
+  // era so, and curl reads socks:// as version 4.
+  SOCKS: (entry, context) => throughSocks(entry, context, socks4Connect),
 };
 
 function connectToProxy(entry, { signal, timeouts }) {
   return connectTcp(entry.host, entry.port, timeouts.connect, signal);
 }
 
-function connectToTlsProxy(entry, { signal, timeouts, proxyTls }) {
-  return connectTls(undefined, entry.host, entry.port, proxyTls, timeouts.connect, signal);
+// `proxyTls()`: the TLS options for a proxy, once the roots are known.
+async function connectToTlsProxy(entry, { signal, timeouts, proxyTls }) {
+  return connectTls(undefined, entry.host, entry.port, await proxyTls(), timeouts.connect, signal);
 }
 
 // An http: target's request goes to the proxy itself, in the absolute form; an https: one
@@ -39,6 +47,17 @@ async function throughHttpProxy(entry, context, connect) {
   }
 }
 
+// The target's bytes through a SOCKS proxy, whatever the target's scheme: an http: target's
+// request goes in the origin form, as if direct.
+async function throughSocks(entry, context, handshake) {
+  const { target, signal, timeouts, credentials } = context;
+  const reached = await connectToProxy(entry, context);
+  return handshake(reached, target, credentials, timeouts.proxyAnswer, signal);
+}
+
+// Whether an http: target's request goes to the proxy itself, in the absolute form.
+const takesRequests = (entry) => entry.kind === 'PROXY' || entry.kind === 'HTTPS';
+
 // The kinds this agent connects through; others are passed over as unsupported.
 const CONNECTING_KINDS = new Set(Object.keys(REACH));
 
@@ -46,4 +65,4 @@ function reachThrough(entry, context) {
   return REACH[entry.kind](entry, context);
 }
 
-module.exports = { reachThrough, CONNECTING_KINDS };
+module.exports = { reachThrough, takesRequests, CONNECTING_KINDS };

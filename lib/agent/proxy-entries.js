@@ -5,8 +5,18 @@
 // which are taken out here so that no label, error or debug line can show them.
 const { isIP } = require('node:net');
 const { CONNECTING_KINDS } = require('./entry-connections');
+const { proxyUrlOf } = require('../resolve-proxy');
 
-const DEFAULT_PORTS = { PROXY: 80, HTTPS: 443 };
+const DEFAULT_PORTS = { PROXY: 80, HTTPS: 443, SOCKS: 1080, SOCKS4: 1080, SOCKS5: 1080 };
+// The kind a server written as a URL takes, whatever the entry's word; http:// keeps the word.
+const SCHEME_KINDS = {
+  'https:': 'HTTPS',
+  'socks5:': 'SOCKS5',
+  'socks5h:': 'SOCKS5',
+  'socks4:': 'SOCKS4',
+  'socks4a:': 'SOCKS4',
+  'socks:': 'SOCKS',
+};
 
 const DIRECT = Object.freeze({ kind: 'DIRECT', label: 'DIRECT', key: 'DIRECT', supported: true });
 
@@ -24,15 +34,15 @@ function parseEntry(entry) {
   } catch {
     return { kind, label: `${kind} (unreadable server)`, key: entry, supported: false };
   }
-  // A server written as https://… is an HTTPS proxy whatever the entry's word.
-  const connects = written && url.protocol === 'https:' ? 'HTTPS' : kind;
+  const connects = (written && SCHEME_KINDS[url.protocol]) || kind;
   const host = unbracketed(url.hostname);
   const port = Number(url.port) || DEFAULT_PORTS[connects] || 1080;
   const shown = isIP(host) === 6 ? `[${host}]` : host;
   const label = `${connects} ${shown}:${port}`;
   const proxy = { kind: connects, host, port, label, key: label };
-  proxy.supported = CONNECTING_KINDS.has(connects) && (!written || /^https?:$/.test(url.protocol));
-  proxy.url = `${connects === 'HTTPS' ? 'https' : url.protocol.slice(0, -1)}://${shown}:${port}`;
+  const knownScheme = !written || url.protocol === 'http:' || url.protocol in SCHEME_KINDS;
+  proxy.supported = CONNECTING_KINDS.has(connects) && knownScheme;
+  proxy.url = written ? `${url.protocol}//${shown}:${port}` : proxyUrlOf(label);
   if (url.username !== '') {
     // Kept off the object's enumerable properties, so inspecting an entry shows no secret.
     Object.defineProperty(proxy, 'writtenCredentials', {

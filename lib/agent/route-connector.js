@@ -3,8 +3,8 @@
 // What every client of the system's proxy settings shares: the route of a URL (its entries from
 // resolveProxy, the bad ones moved aside), the connection through the first entry that reaches
 // the target, falling back in order, the TLS with an https: target over it, each proxy's
-// identity and authentication, and the forgetting of all of it when the settings change.
-const tls = require('node:tls');
+// identity and authentication, the roots its TLS trusts, and the forgetting of all of it when
+// the settings change.
 const { debuglog } = require('node:util');
 const {
   codes: { ERR_PROXY_RESOLVER_NO_ROUTE, ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY },
@@ -15,6 +15,7 @@ const { connectTls } = require('./connections');
 const { reachThrough } = require('./entry-connections');
 const { ProxyCredentials } = require('./proxy-credentials');
 const { ProxyConversation } = require('./proxy-authentication');
+const { TrustedRoots } = require('./trusted-roots');
 
 const debug = debuglog('proxy-resolver');
 
@@ -34,15 +35,19 @@ class RouteConnector {
   #bad;
   #timeouts;
   #credentials;
-  #ca;
+  #roots;
   #watcher;
   #spns = new Map(); // proxy host → promise of its SPN
+  #onSettingsChange;
 
-  constructor(api, { timeouts, badProxyRetryMs, credentials, ca }) {
+  // `onSettingsChange()`: told after the connector has forgotten what the old settings gave.
+  constructor(api, options) {
+    const { timeouts, badProxyRetryMs, credentials, ca, systemCertificates } = options;
     this.#api = api;
+    this.#onSettingsChange = options.onSettingsChange;
     this.#timeouts = timeouts;
     this.#credentials = new ProxyCredentials(credentials);
-    this.#ca = ca === undefined ? undefined : [...tls.rootCertificates, ...ca];
+    this.#roots = new TrustedRoots(systemCertificates ? api.systemCertificates : null, ca);
     this.#routes = new RouteCache(api.resolveProxy);
     this.#bad = new BadProxies(badProxyRetryMs, failedProxy);
     this.#watcher = api
@@ -50,10 +55,6 @@ class RouteConnector {
         onError: (error) => debug('settings watch failed: %s', error.message),
       })
       .unref();
-  }
-
-  get ca() {
-    return this.#ca;
   }
 
   // `target`: { protocol, secure, host, port, origin, href }. Answers { candidates, skipped }:
@@ -117,20 +118,24 @@ class RouteConnector {
 
   async #through(entry, target, targetTls, signal) {
     const timeouts = this.#timeouts;
-    const context = { target, signal, timeouts, proxyTls: this.#proxyTls() };
+    const context = { target, signal, timeouts, proxyTls: () => this.#proxyTls() };
     const socket =
       entry.kind === 'DIRECT'
         ? await reachThrough(entry, context)
-        : await this.#bad.attempt(entry.key, () =>
+        : await this.#bad.attempt(entry.key, async () =>
             reachThrough(entry, {
               ...context,
+              credentials: (await this.#credentials.identityOf(entry)).identity,
               authorization: this.basicFor(entry),
               converse: () => this.conversation(entry),
             }),
           );
     if (!target.secure) return socket;
-    const tlsOptions = { ALPNProtocols: ['http/1.1'], ca: this.#ca, ...targetTls };
     try {
+      const tlsOptions = await this.#roots.tlsOptions({
+        ALPNProtocols: ['http/1.1'],
+        ...targetTls,
+      });
       return await connectTls(
         socket,
         target.host,
@@ -140,13 +145,15 @@ class RouteConnector {
         signal,
       );
     } catch (error) {
+      // Closed whatever failed: options that TLS could not take would leave it open.
+      socket.destroy();
       error[TARGET_FAILED] = true;
       throw error;
     }
   }
 
   #proxyTls() {
-    return { ALPNProtocols: ['http/1.1'], ca: this.#ca };
+    return this.#roots.tlsOptions({ ALPNProtocols: ['http/1.1'] });
   }
 
   // The tag of the identity a proxy is given, for the names of the pools through it.
@@ -187,6 +194,7 @@ class RouteConnector {
     this.#bad.clear();
     this.#credentials.clear();
     this.#spns.clear();
+    this.#onSettingsChange?.();
   }
 }
 

@@ -8,6 +8,7 @@ const https = require('node:https');
 const { debuglog } = require('node:util');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
+const { takesRequests } = require('./entry-connections');
 const { holdUntilShaped } = require('./request-form');
 const { requestSignal, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
@@ -20,6 +21,8 @@ const ROUTE = Symbol('route');
 const CARRIED_BY_FALLBACK = Symbol('carried by a fallback');
 // The entry that carried a socket.
 const CARRIER = Symbol('carrier');
+// The settings a socket was reached under, counted by change.
+const SETTINGS = Symbol('settings');
 
 // http.request and https.request check a request's protocol against its agent's only when the
 // agent names one, and take the agent's defaultPort for a request that names no port: this one
@@ -40,11 +43,15 @@ class SystemProxyAgent extends http.Agent {
   #connector;
 
   #timeouts;
+  #settings = 0;
 
-  constructor(api, { timeouts, badProxyRetryMs, credentials, ca, agentOptions }) {
+  constructor(api, { agentOptions, ...connectorOptions }) {
     super({ keepAlive: true, ...agentOptions });
-    this.#timeouts = timeouts;
-    this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
+    this.#timeouts = connectorOptions.timeouts;
+    this.#connector = new RouteConnector(api, {
+      ...connectorOptions,
+      onSettingsChange: () => this.#dropProxySockets(),
+    });
   }
 
   // http.Agent's constructor sets both; this agent serves either protocol.
@@ -73,7 +80,7 @@ class SystemProxyAgent extends http.Agent {
       req.once('socket', (socket) => {
         const { entry } = socket[CARRIER];
         if (socket instanceof ProxiedExchange) socket.begin();
-        const throughProxy = entry.kind !== 'DIRECT';
+        const throughProxy = takesRequests(entry);
         shape(
           target.origin,
           throughProxy ? this.#connector.basicFor(entry) : undefined,
@@ -103,7 +110,7 @@ class SystemProxyAgent extends http.Agent {
     // Sockets authenticated as one identity carry no other's requests.
     const as = identity === '' ? '' : ` as ${identity}`;
     // Requests for http: targets share the sockets to their proxy, whatever the target.
-    if (first.kind !== 'DIRECT' && !target.secure) return `via ${first.key}${as}`;
+    if (takesRequests(first) && !target.secure) return `via ${first.key}${as}`;
     const name = target.secure
       ? https.Agent.prototype.getName.call(this, options)
       : super.getName(options);
@@ -114,10 +121,11 @@ class SystemProxyAgent extends http.Agent {
     const route = options[ROUTE];
     this.#connector.connect(route, targetTlsOptions(options)).then(
       ({ socket, entry }) => {
-        const proxied = !route.target.secure && entry.kind !== 'DIRECT';
+        const proxied = !route.target.secure && takesRequests(entry);
         const carried = proxied ? new ProxiedExchange(socket, entry, this.#hooks(route)) : socket;
         if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
         carried[CARRIER] = { entry };
+        carried[SETTINGS] = this.#settings;
         callback(null, carried);
       },
       // A request its caller ended fails with the caller's reason, as it would on Node's agent.
@@ -127,12 +135,36 @@ class SystemProxyAgent extends http.Agent {
 
   keepSocketAlive(socket) {
     const movedOn = socket instanceof ProxiedExchange && socket.entry !== socket[CARRIER].entry;
-    return socket[CARRIED_BY_FALLBACK] !== true && !movedOn && super.keepSocketAlive(socket);
+    if (socket[CARRIED_BY_FALLBACK] === true || movedOn || this.#staleProxySocket(socket)) {
+      return false;
+    }
+    return super.keepSocketAlive(socket);
   }
 
   destroy() {
     this.#connector.close();
     super.destroy();
+  }
+
+  // After a change, the idle sockets through proxies close and the busy ones are not kept: which
+  // URLs a pool would serve next is not known, and asking the new settings again for every URL
+  // seen would run a proxy script per URL on each network change, so a proxy the new settings
+  // still name costs one new connection instead. Direct sockets stay: their pools serve only
+  // routes whose first entry is still DIRECT.
+  #dropProxySockets() {
+    this.#settings += 1;
+    for (const sockets of Object.values(this.freeSockets)) {
+      for (const socket of sockets) if (this.#staleProxySocket(socket)) socket.destroy();
+    }
+  }
+
+  #staleProxySocket(socket) {
+    const carrier = socket[CARRIER];
+    return (
+      carrier !== undefined &&
+      carrier.entry.kind !== 'DIRECT' &&
+      socket[SETTINGS] !== this.#settings
+    );
   }
 
   // What an http: request's stream in front of a proxy asks of the agent.

@@ -165,14 +165,19 @@ test('a bad proxy is tried again after badProxyRetryMs, and when every entry is 
 });
 
 test('every entry failing: one coded error listing each attempt and its cause', async (t) => {
-  answerEntries(deadEntry('refused'), deadEntry('closing'), deadEntry('silent'), 'SOCKS5 s:1080');
+  answerEntries(
+    deadEntry('refused'),
+    deadEntry('closing'),
+    deadEntry('silent'),
+    'PROXY ftp://s:2121',
+  );
   const agent = agentFor(t);
   const error = await send(origins.httpsUrl, { agent, ca: origins.ca }).catch((e) => e);
   assert.equal(error.code, 'ERR_PROXY_RESOLVER_NO_ROUTE');
   assert.deepEqual(
     error.attempts.map(({ entry, error: cause }) => [entry, cause.code]),
     [
-      ['SOCKS5 s:1080', 'ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY'],
+      ['PROXY s:2121', 'ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY'],
       [deadEntry('refused'), 'ECONNREFUSED'],
       [deadEntry('closing'), 'ECONNRESET'],
       [deadEntry('silent'), 'ERR_PROXY_RESOLVER_STAGE_TIMEOUT'],
@@ -180,13 +185,13 @@ test('every entry failing: one coded error listing each attempt and its cause', 
   );
   assert.match(error.message, /ECONNREFUSED.*ECONNRESET.*STAGE_TIMEOUT/);
   // Nothing it can connect through fails before the request has a socket.
-  answerEntries('SOCKS5 s:1080');
-  await assert.rejects(send(`${origins.httpsUrl}?socks`, { agent, ca: origins.ca }), {
+  answerEntries('PROXY ftp://s:2121');
+  await assert.rejects(send(`${origins.httpsUrl}?ftp`, { agent, ca: origins.ca }), {
     code: 'ERR_PROXY_RESOLVER_NO_ROUTE',
     message:
       'No route reached https://127.0.0.1:' +
       origins.httpsUrl.split(':')[2].split('/')[0] +
-      ': SOCKS5 s:1080 (ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY)',
+      ': PROXY s:2121 (ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY)',
   });
 });
 

@@ -7,6 +7,9 @@
 //   await startSquid(realm, { tls: { key, cert } })   // an https: proxy, https://localhost:<port>
 //   await startSquid(null)                        // no authentication asked
 //   await startSquid(null, { basic: { alice: 'pw' } })  // Basic, checked by the NCSA helper
+//   await startSquid(null, { bump: { cert, key, originCa } })  // TLS-intercepting: each tunnel's
+//                      // TLS is answered with a certificate mimicking the target's, issued by
+//                      // that CA; squid trusts the targets whose roots are originCa (PEM)
 //   proxy.accessLog()  // the access log's lines so far, the authenticated user in each
 //   await proxy.loggedAfter(n, (line) => ...)  // the lines after the first n, once one matches
 //   await proxy.close()
@@ -32,13 +35,19 @@ const path = require('node:path');
 const SQUID = '/usr/sbin/squid';
 const NEGOTIATE_HELPER = '/usr/lib/squid/negotiate_kerberos_auth';
 const BASIC_HELPER = '/usr/lib/squid/basic_ncsa_auth';
+const CERTIFICATE_HELPER = '/usr/lib/squid/security_file_certgen';
 const SERVICE_HOST = 'localhost';
 // Debian's squid drops root privileges to this user, which must then reach every file below.
 const EFFECTIVE_USER = 'proxy';
 
 // The programs a squid of that kind needs (Negotiate by default) that are not installed.
-function missingSquid({ negotiate = true, basic = false } = {}) {
-  const programs = [SQUID, negotiate && NEGOTIATE_HELPER, basic && BASIC_HELPER];
+function missingSquid({ negotiate = true, basic = false, bump = false } = {}) {
+  const programs = [
+    SQUID,
+    negotiate && NEGOTIATE_HELPER,
+    basic && BASIC_HELPER,
+    bump && CERTIFICATE_HELPER,
+  ];
   return programs.filter((program) => program && !fs.existsSync(program));
 }
 
@@ -100,10 +109,32 @@ function writeHtpasswd(file, users) {
   fs.writeFileSync(file, lines.join(''));
 }
 
-function configuration({ dir, port, keytab, principal, tls, basic }) {
+// Squid looks at the client's hello, then at the target's certificate, then answers in its
+// place with a certificate of the same names.
+function bumping(dir) {
+  return `sslcrtd_program ${CERTIFICATE_HELPER} -s ${dir}/certificates -M 4MB
+sslcrtd_children 2 startup=1 idle=1
+tls_outgoing_options cafile=${dir}/origin-ca.pem
+acl step1 at_step SslBump1
+acl step2 at_step SslBump2
+ssl_bump peek step1
+ssl_bump stare step2
+ssl_bump bump all
+`;
+}
+
+function configuration({ dir, port, keytab, principal, tls, basic, bump }) {
+  const bumpPort =
+    ' ssl-bump generate-host-certificates=on dynamic_cert_mem_cache_size=4MB ' +
+    `tls-cert=${dir}/bump-ca.pem tls-key=${dir}/bump-ca-key.pem`;
   const listening = tls
     ? `https_port 127.0.0.1:${port} tls-cert=${dir}/proxy-cert.pem tls-key=${dir}/proxy-key.pem`
-    : `http_port 127.0.0.1:${port}`;
+    : `http_port 127.0.0.1:${port}${
+        bump
+          ? `${bumpPort}
+${bumping(dir)}`
+          : ''
+      }`;
   return `${listening}
 visible_hostname ${SERVICE_HOST}
 cache_effective_user ${EFFECTIVE_USER}
@@ -119,7 +150,7 @@ shutdown_lifetime 0 seconds
 ${accessRules({ dir, keytab, principal, basic })}`;
 }
 
-async function startSquid(realm, { tls, basic } = {}) {
+async function startSquid(realm, { tls, basic, bump } = {}) {
   if (missingSquid({ negotiate: realm !== null, basic: basic !== undefined }).length) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-squid-'));
   const port = await freeTcpPort();
@@ -137,6 +168,13 @@ async function startSquid(realm, { tls, basic } = {}) {
     fs.writeFileSync(path.join(dir, 'proxy-cert.pem'), tls.cert);
     fs.writeFileSync(path.join(dir, 'proxy-key.pem'), tls.key, { mode: 0o600 });
   }
+  if (bump) {
+    fs.writeFileSync(path.join(dir, 'bump-ca.pem'), bump.cert);
+    fs.writeFileSync(path.join(dir, 'bump-ca-key.pem'), bump.key, { mode: 0o600 });
+    fs.writeFileSync(path.join(dir, 'origin-ca.pem'), bump.originCa);
+    const made = spawnSync(CERTIFICATE_HELPER, ['-c', '-s', `${dir}/certificates`, '-M', '4MB']);
+    if (made.status !== 0) throw new Error(`security_file_certgen -c failed: ${made.stderr}`);
+  }
   const configFile = path.join(dir, 'squid.conf');
   fs.writeFileSync(
     configFile,
@@ -147,11 +185,12 @@ async function startSquid(realm, { tls, basic } = {}) {
       principal: realm && `HTTP/${SERVICE_HOST}@${realm.realm}`,
       tls,
       basic,
+      bump,
     }),
   );
   const owner = effectiveOwner();
   if (owner) {
-    for (const name of ['', ...fs.readdirSync(dir)])
+    for (const name of ['', ...fs.readdirSync(dir, { recursive: true })])
       fs.chownSync(path.join(dir, name), owner.uid, owner.gid);
   }
 
@@ -191,7 +230,8 @@ async function startSquid(realm, { tls, basic } = {}) {
   };
 
   // Ready once it says so: a probe connection would leave a line of its own in the access log.
-  const accepting = `Accepting ${tls ? 'HTTPS' : 'HTTP'} Socket connections`;
+  const kind = tls ? 'HTTPS' : bump ? 'SSL bumped HTTP' : 'HTTP';
+  const accepting = `Accepting ${kind} Socket connections`;
   const listening = () =>
     log('cache.log')
       .split('\n')

@@ -93,6 +93,22 @@ function writeConnectionSettings(settings, name = 'DefaultConnectionSettings') {
   setRegValue(CONNECTIONS, name, 'REG_BINARY', connectionSettingsBlob(settings));
 }
 
+// A root (PEM) in the user's root store, as the registry holds one: its SHA-1 names the key,
+// whose Blob is the encoded-certificate property (id 32, version 1), its length and the DER.
+// Returns a function that takes it out again.
+function addUserRoot(pem) {
+  const { X509Certificate, createHash } = require('node:crypto');
+  const { raw } = new X509Certificate(pem);
+  const thumbprint = createHash('sha1').update(raw).digest('hex').toUpperCase();
+  const key = `HKCU\\Software\\Microsoft\\SystemCertificates\\ROOT\\Certificates\\${thumbprint}`;
+  const header = Buffer.alloc(12);
+  header.writeUInt32LE(32, 0);
+  header.writeUInt32LE(1, 4);
+  header.writeUInt32LE(raw.length, 8);
+  setRegValue(key, 'Blob', 'REG_BINARY', Buffer.concat([header, raw]));
+  return () => deleteRegKey(key);
+}
+
 module.exports = {
   underWine,
   windowsOnly,
@@ -106,4 +122,5 @@ module.exports = {
   preserveRegValue,
   connectionSettingsBlob,
   writeConnectionSettings,
+  addUserRoot,
 };

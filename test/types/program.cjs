@@ -128,6 +128,7 @@ async function main() {
 
   const agent = createAgent({
     timeouts: { connect: 5000 },
+    systemCertificates: false,
     credentials: (tried) => (tried.kind === 'PROXY' ? { username: 'u', password: 'p' } : null),
   });
   expect(agent instanceof http.Agent, 'createAgent');
@@ -136,6 +137,10 @@ async function main() {
     // @ts-expect-error timeouts are numbers, and the call throws for another type
     createAgent({ timeouts: { connect: '1' } });
   expect(throws(wrongTimeout), 'createAgent options');
+  const wrongFlag = () =>
+    // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
+    createAgent({ systemCertificates: 'yes' });
+  expect(throws(wrongFlag), 'systemCertificates');
   /** @type {unknown} */
   let thrown = null;
   try {

@@ -2,16 +2,22 @@
 
 // The agent in node.exe over the Windows library: DIRECT with no proxy set, and a manual proxy
 // set in the registry carrying an http: request in the absolute form and an https: one's
-// CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate),
-// and a proxy that demands NTLM answered through SSPI's NTLM package on one connection.
+// CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate);
+// a proxy that demands NTLM answered through SSPI's NTLM package on one connection; a manual
+// socks= server, which is SOCKS4, to a target whose root only the registry's root store holds
+// (test/wine/ has a TLS-intercepting squid's case).
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
+const https = require('node:https');
+const fs = require('node:fs');
+const path = require('node:path');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver } = require('../../lib/agent/create-agent');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startNtlmProxy } = require('../helpers/ntlm-proxy');
+const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
 const {
   windowsOnly,
@@ -19,6 +25,7 @@ const {
   ProxyFlags,
   preserveRegValue,
   writeConnectionSettings,
+  addUserRoot,
 } = require('../helpers/windows-registry');
 
 const { DIRECT, PROXY } = ProxyFlags;
@@ -93,6 +100,54 @@ describe('the agent over the registry settings', { skip: windowsOnly }, () => {
     } finally {
       agent.destroy();
       await ntlm.close();
+    }
+  });
+});
+
+describe('SOCKS and the root store under the registry settings', { skip: windowsOnly }, () => {
+  const fixture = (name) =>
+    fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'certificates', name), 'utf8');
+  // Issued by the company root for origin.example and localhost.
+  const leaf = { key: fixture('company-leaf-key.pem'), cert: fixture('company-leaf.pem') };
+  let restoreSettings;
+  let removeRoot;
+  let socks;
+  let origin;
+  before(async () => {
+    restoreSettings = preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings');
+    removeRoot = addUserRoot(fixture('company-root.pem'));
+    socks = await startRecordingSocks();
+    origin = https.createServer(leaf, (request, response) => response.end(`origin ${request.url}`));
+    await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
+  });
+  after(async () => {
+    await socks?.close();
+    origin?.close();
+    removeRoot?.();
+    restoreSettings?.();
+  });
+
+  test('socks= is SOCKS4, 4a for a name; loopback only with <-loopback>', async () => {
+    const url = `https://localhost:${origin.address().port}/x`;
+    const CASES = [
+      ['<-loopback>', [['4a', 'localhost']]],
+      ['', []],
+    ];
+    for (const [bypass, asked] of CASES) {
+      writeConnectionSettings({
+        flags: DIRECT | PROXY,
+        proxy: `socks=127.0.0.1:${socks.port}`,
+        bypass,
+      });
+      const earlier = socks.asked.length;
+      const agent = createAgent();
+      try {
+        assert.equal((await send(url, { agent })).body, 'origin /x', bypass);
+      } finally {
+        agent.destroy();
+      }
+      const seen = socks.asked.slice(earlier).map(({ version, host }) => [version, host]);
+      assert.deepEqual(seen, asked, bypass);
     }
   });
 });
