@@ -5,13 +5,11 @@
 // own pooling keeps the sockets, by a name that holds the route.
 const http = require('node:http');
 const https = require('node:https');
-const { debuglog } = require('node:util');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { holdUntilShaped } = require('./request-form');
 const { requestSignal, watchStageTimeout } = require('./request-events');
-
-const debug = debuglog('proxy-resolver');
+const { watchUnanswered } = require('./unanswered-proxy');
 
 const ROUTE = Symbol('route');
 // A socket that a later entry than the route's first carried is used for its request only: its
@@ -102,7 +100,8 @@ class SystemProxyAgent extends http.Agent {
       ({ socket, entry, authorization }) => {
         if (entry !== route.first) socket[CARRIED_BY_FALLBACK] = true;
         socket[CARRIER] = { entry, authorization };
-        if (!route.target.secure && entry.kind !== 'DIRECT') this.#watchUnanswered(socket, entry);
+        if (!route.target.secure && entry.kind !== 'DIRECT')
+          watchUnanswered(socket, entry, this.#connector);
         callback(null, socket);
       },
       // A request its caller ended fails with the caller's reason, as it would on Node's agent.
@@ -117,24 +116,6 @@ class SystemProxyAgent extends http.Agent {
   destroy() {
     this.#connector.close();
     super.destroy();
-  }
-
-  // An http: request goes out on the proxy's socket as soon as it connects, so a proxy that then
-  // hangs up without a byte of answer fails that request; it is marked bad for the ones after.
-  #watchUnanswered(socket, entry) {
-    const hungUp = (error) => {
-      socket.removeListener('end', hungUp);
-      socket.removeListener('error', hungUp);
-      if (socket.bytesRead > 0 || (error !== undefined && error.code !== 'ECONNRESET')) return;
-      this.#connector.markBad([entry.key]);
-      debug(
-        'bad proxy for %d ms: %s hung up unanswered',
-        this.#connector.badProxyRetryMs,
-        entry.label,
-      );
-    };
-    socket.once('end', hungUp);
-    socket.once('error', hungUp);
   }
 }
 
