@@ -7,7 +7,6 @@
 // it installs its own, so restore() always puts back what was there before either.
 const http = require('node:http');
 const https = require('node:https');
-const { setGlobalDispatcher } = require('undici');
 
 const GLOBAL_DISPATCHER = Symbol.for('undici.globalDispatcher.1');
 
@@ -47,7 +46,8 @@ function systemProxyOver(createAgent, createDispatcher) {
     };
     http.globalAgent = globalView(agent, 'http:', 80, http.Agent);
     https.globalAgent = globalView(agent, 'https:', 443, https.Agent);
-    setGlobalDispatcher(dispatcher);
+    // The dispatcher has loaded undici; the agent alone does not.
+    require('undici').setGlobalDispatcher(dispatcher);
     let restored = false;
     const handle = {
       restore() {

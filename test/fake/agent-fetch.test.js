@@ -77,7 +77,7 @@ function dispatcherFor(t, options = FAST) {
   return dispatcher;
 }
 
-test('each client: absolute form through a proxy, a tunnel for https, origin form direct', async (t) => {
+test('each client: absolute form via a proxy, a tunnel for https, origin form direct', async (t) => {
   for (const [name, send] of Object.entries(CLIENTS)) {
     await t.test(name, async (sub) => {
       const dispatcher = dispatcherFor(sub);
@@ -231,7 +231,7 @@ async function startSilentProxy(t) {
   return { port: server.address().port, accepted: () => sockets.size, closed };
 }
 
-test("the caller's abort during a silent proxy's CONNECT ends it and closes the socket", async (t) => {
+test("the caller's abort during a silent proxy's CONNECT: prompt, its socket closed", async (t) => {
   for (const [name, send] of Object.entries(CLIENTS)) {
     await t.test(name, async (sub) => {
       const silent = await startSilentProxy(sub);

@@ -80,7 +80,7 @@ describe('fetch through squid on 127.0.0.1, curl as the reference client', {
     }
   });
 
-  it('useSystemProxy: plain http.get, https.get and fetch go through squid; restore()', async () => {
+  it('useSystemProxy: plain http.get, https.get and fetch through squid; restore()', async () => {
     const found = [http.globalAgent, https.globalAgent, globalThis[GLOBAL_DISPATCHER]];
     const installed = useSystemProxy({ ca: origins.ca });
     try {
