@@ -77,7 +77,7 @@ function dispatcherFor(t, options = FAST) {
   return dispatcher;
 }
 
-test('each client: absolute form via a proxy, a tunnel for https, origin form direct', async (t) => {
+test('each client: absolute form to a proxy, tunnel for https, origin form DIRECT', async (t) => {
   for (const [name, send] of Object.entries(CLIENTS)) {
     await t.test(name, async (sub) => {
       const dispatcher = dispatcherFor(sub);
