@@ -10,7 +10,7 @@ const createAgent = agentOver(api);
 const createDispatcher = dispatcherOver(api);
 
 module.exports = {
-  useSystemProxy: systemProxyOver(createAgent, createDispatcher),
   createAgent,
   createDispatcher,
+  useSystemProxy: systemProxyOver(createAgent, createDispatcher),
 };

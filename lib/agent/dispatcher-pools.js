@@ -9,7 +9,7 @@ class Pool {
   name;
   idle = [];
   open = 0; // connections made or being made
-  waiting = []; // { signal, connect, resolve, reject }
+  waiting = []; // { connect, resolve, reject }
 
   constructor(name) {
     this.name = name;
@@ -30,14 +30,16 @@ class DispatcherPools {
 
   // A connection of the pool `name`: an idle one, or one of `connect()` (a promise of the route
   // connector's answer with `keep` and `target`) when the pool may open another, or the first
-  // to come free. Answers a connection or a promise of one.
-  acquire(name, signal, connect) {
+  // to come free, unless `request` (its `signal`) is given up first. Answers a connection or a
+  // promise of one.
+  acquire(name, request, connect) {
     const pool = this.#pool(name);
     const idle = pool.idle.pop();
     if (idle !== undefined) return idle;
     if (pool.open < this.#limit) return this.#open(pool, connect);
+    const { signal } = request;
     return new Promise((resolve, reject) => {
-      const waiter = { signal, connect, resolve, reject };
+      const waiter = { connect, resolve, reject };
       pool.waiting.push(waiter);
       signal.addEventListener('abort', () => {
         const at = pool.waiting.indexOf(waiter);

@@ -12,7 +12,9 @@ const {
 
 class DispatchedRequest {
   #handler;
-  #controller = new AbortController();
+  // Made when a stage first needs the signal: a request on a kept connection never does.
+  #controller = null;
+  #reason = undefined;
   #finished = false;
   // The leg on a connection's client: its abort once the request is written, whether it was,
   // and the sender's `settled(error, sent)`, which answers true when it sends the request again.
@@ -25,6 +27,10 @@ class DispatchedRequest {
   }
 
   get signal() {
+    if (this.#controller === null) {
+      this.#controller = new AbortController();
+      if (this.#reason !== undefined) this.#controller.abort(this.#reason);
+    }
     return this.#controller.signal;
   }
 
@@ -43,7 +49,8 @@ class DispatchedRequest {
   abort(reason = new RequestAbortedError()) {
     if (this.#finished) return;
     if (this.#abortLeg !== null) return this.#abortLeg(reason);
-    this.#controller.abort(reason);
+    this.#reason = reason;
+    this.#controller?.abort(reason);
     this.fail(reason);
   }
 
@@ -65,7 +72,7 @@ class DispatchedRequest {
 
   onConnect(abort) {
     this.#sent = true;
-    if (this.#finished) return abort(this.#controller.signal.reason);
+    if (this.#finished) return abort(this.#reason ?? new RequestAbortedError());
     this.#abortLeg = abort;
   }
 

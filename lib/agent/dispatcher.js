@@ -13,7 +13,7 @@ const {
 const { RouteConnector, noRoute } = require('./route-connector');
 const { DispatcherPools } = require('./dispatcher-pools');
 const { DispatchedRequest } = require('./dispatcher-request');
-const { closedBeforeSending } = require('./dispatcher-connection');
+const { Connection, closedBeforeSending } = require('./dispatcher-connection');
 const { targetOf, shapeRequest } = require('./dispatcher-form');
 const { watchUnanswered } = require('./unanswered-proxy');
 
@@ -65,20 +65,22 @@ class SystemProxyDispatcher extends Dispatcher {
     return this.#end('destroyed', typeof error === 'function' ? error : callback);
   }
 
+  // A URL asked before has its route at once: the request goes out on a kept connection
+  // before dispatch() returns, as it would on undici's own pools.
   async #route(opts, request) {
     const target = targetOf(opts.origin);
-    const { candidates, skipped } = await this.#connector.route({
-      ...target,
-      href: `${target.origin}${opts.path}`,
-    });
+    const asked = { ...target, href: `${target.origin}${opts.path}` };
+    const routed = this.#connector.knownRoute(asked) ?? (await this.#connector.route(asked));
     if (request.finished) return;
-    if (candidates.length === 0) throw noRoute(target, skipped);
-    const route = { target, candidates, skipped, first: candidates[0], signal: request.signal };
+    if (routed.candidates.length === 0) throw noRoute(target, routed.skipped);
+    const { candidates, skipped } = routed;
+    const route = { target, candidates, skipped, first: candidates[0], request };
     await this.#send(opts, request, route, poolName(target, route.first));
   }
 
   async #send(opts, request, route, name) {
-    const connection = await this.#pools.acquire(name, request.signal, () => this.#open(route));
+    const acquired = this.#pools.acquire(name, request, () => this.#open(route));
+    const connection = acquired instanceof Connection ? acquired : await acquired;
     if (request.finished || this.#state === 'destroyed') {
       this.#pools.release(connection);
       request.fail(new ClientDestroyedError());
@@ -97,7 +99,7 @@ class SystemProxyDispatcher extends Dispatcher {
   }
 
   async #open(route) {
-    const carried = await this.#connector.connect(route, {});
+    const carried = await this.#connector.connect({ ...route, signal: route.request.signal }, {});
     const { target, first } = route;
     if (!target.secure && carried.entry.kind !== 'DIRECT') {
       watchUnanswered(carried.socket, carried.entry, this.#connector);

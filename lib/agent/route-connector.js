@@ -54,7 +54,18 @@ class RouteConnector {
   // `target`: { protocol, secure, host, port, origin, href }. Answers { candidates, skipped }:
   // the entries to try in order, and those passed over with the reason.
   async route(target) {
-    const entries = await this.#routes.entriesFor(target.href);
+    return (
+      this.knownRoute(target) ?? this.#routeOf(target, await this.#routes.entriesFor(target.href))
+    );
+  }
+
+  // The route of a URL whose entries are known, at once; undefined for one not asked yet.
+  knownRoute(target) {
+    const entries = this.#routes.knownEntries(target.href);
+    return entries === undefined ? undefined : this.#routeOf(target, entries);
+  }
+
+  #routeOf(target, entries) {
     const skipped = entries
       .filter((entry) => !entry.supported)
       .map(({ label, kind }) => ({
@@ -62,7 +73,10 @@ class RouteConnector {
         error: new ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY(kind),
       }));
     const candidates = this.#bad.order(entries.filter((entry) => entry.supported));
-    debug('route %s: %s', target.origin, candidates.map((entry) => entry.label).join(', '));
+    // Asked for every request: the labels are joined only for a debug line that is printed.
+    if (debug.enabled) {
+      debug('route %s: %s', target.origin, candidates.map((entry) => entry.label).join(', '));
+    }
     return { candidates, skipped };
   }
 

@@ -8,7 +8,7 @@ const https = require('node:https');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { holdUntilShaped } = require('./request-form');
-const { requestSignal, watchStageTimeout } = require('./request-events');
+const { requestEnding, watchStageTimeout } = require('./request-events');
 const { watchUnanswered } = require('./unanswered-proxy');
 
 const ROUTE = Symbol('route');
@@ -60,7 +60,7 @@ class SystemProxyAgent extends http.Agent {
     if (options.port === NO_PORT && String(req.getHeader('host')).endsWith(`:${NO_PORT}`)) {
       req.setHeader('Host', new URL(target.origin).host);
     }
-    const signal = requestSignal(req);
+    const ending = requestEnding(req);
     watchStageTimeout(req, options.timeout);
     if (!target.secure) {
       const shape = holdUntilShaped(req);
@@ -69,17 +69,27 @@ class SystemProxyAgent extends http.Agent {
         shape(target.origin, authorization, entry.kind !== 'DIRECT');
       });
     }
+    // A URL asked before has its route at once, and the request its socket as soon as Node's
+    // own agent would give one.
+    const known = this.#connector.knownRoute(target);
+    if (known !== undefined) return this.#addRouted(req, options, target, ending, known);
     this.#connector
       .route(target)
-      .then(({ candidates, skipped }) => {
-        if (signal.aborted) throw signal.reason;
-        if (candidates.length === 0) throw noRoute(target, skipped);
-        const [first] = candidates;
-        const route = { target, candidates, skipped, first, signal };
-        super.addRequest(req, { ...options, port: target.port, [ROUTE]: route });
-      })
+      .then((routed) => this.#addRouted(req, options, target, ending, routed))
       // As Node's agent fails a request: a request without a socket emits nothing else.
-      .catch((error) => req.onSocket(null, signal.aborted ? signal.reason : error));
+      .catch((error) => req.onSocket(null, ending.aborted ? ending.reason : error));
+  }
+
+  #addRouted(req, options, target, ending, { candidates, skipped }) {
+    if (ending.aborted || candidates.length === 0) {
+      return req.onSocket(null, ending.aborted ? ending.reason : noRoute(target, skipped));
+    }
+    const route = { target, candidates, skipped, first: candidates[0], ending };
+    // ClientRequest's own copy of the options, made for this request: a spread copy of it
+    // would cost as much as the rest of the routing.
+    options.port = target.port;
+    options[ROUTE] = route;
+    super.addRequest(req, options);
   }
 
   getName(options) {
@@ -96,17 +106,21 @@ class SystemProxyAgent extends http.Agent {
 
   createConnection(options, callback) {
     const route = options[ROUTE];
-    this.#connector.connect(route, targetTlsOptions(options)).then(
-      ({ socket, entry, authorization }) => {
-        if (entry !== route.first) socket[CARRIED_BY_FALLBACK] = true;
-        socket[CARRIER] = { entry, authorization };
-        if (!route.target.secure && entry.kind !== 'DIRECT')
-          watchUnanswered(socket, entry, this.#connector);
-        callback(null, socket);
-      },
-      // A request its caller ended fails with the caller's reason, as it would on Node's agent.
-      (error) => callback(route.signal.aborted ? route.signal.reason : error),
-    );
+    this.#connector
+      .connect({ ...route, signal: route.ending.signal }, targetTlsOptions(options))
+      .then(
+        ({ socket, entry, authorization }) => {
+          // As Node's own agents make their sockets.
+          socket.setNoDelay(true);
+          if (entry !== route.first) socket[CARRIED_BY_FALLBACK] = true;
+          socket[CARRIER] = { entry, authorization };
+          if (!route.target.secure && entry.kind !== 'DIRECT')
+            watchUnanswered(socket, entry, this.#connector);
+          callback(null, socket);
+        },
+        // A request its caller ended fails with the caller's reason, as it would on Node's agent.
+        (error) => callback(route.ending.aborted ? route.ending.reason : error),
+      );
   }
 
   keepSocketAlive(socket) {
