@@ -84,7 +84,8 @@ async function main() {
   }
   const origin = http.createServer((request, response) => response.end('x'.repeat(256)));
   await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
-  const originUrl = `http://127.0.0.1:${origin.address().port}`;
+  const originPort = origin.address().port;
+  const originUrl = `http://127.0.0.1:${originPort}`;
   const squid = await startSquid(null);
   const rows = [];
   try {
@@ -99,7 +100,9 @@ async function main() {
     const proxied = await interleaved({
       createDispatcher: (n) => viaUndici(`${originUrl}/d${n % 8}`, ours),
       ProxyAgent: (n) => viaUndici(`${originUrl}/d${n % 8}`, theirs),
-      createAgent: (n) => viaHttp(`${originUrl}/a${n % 8}`, { agent }),
+      // Options, not a URL to parse, as the plain agent's request is given.
+      createAgent: (n) =>
+        viaHttp(undefined, { host: '127.0.0.1', port: originPort, path: `/a${n % 8}`, agent }),
       'http.Agent, absolute form': (n) =>
         viaHttp(undefined, {
           host: '127.0.0.1',
