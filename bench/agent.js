@@ -163,9 +163,8 @@ async function main() {
     await squid.close();
     origin.close();
   }
-  console.log(
-    `agent: ${ROUNDS} rounds of ${PER_ROUND} requests, ${IN_FLIGHT} in flight, squid ${squid.version}`,
-  );
+  const conditions = `${ROUNDS} rounds of ${PER_ROUND} requests, ${IN_FLIGHT} in flight`;
+  console.log(`agent: ${conditions}, squid ${squid.version}`);
   printTable(['what', 'ours', 'reference', 'ratio'], rows);
   console.log('(through squid: ratio of requests per second; DIRECT: of time per request)');
 }
