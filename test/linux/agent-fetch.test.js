@@ -108,7 +108,12 @@ describe('fetch through squid on 127.0.0.1, curl as the reference client', {
     await text(await fetch(`${origins.httpUrl}-restored`));
     await send(`${origins.httpUrl}-restored`);
     await new Promise((resolve) => setTimeout(resolve, 300));
-    assert.deepEqual(squid.accessLog().slice(logged), []);
+    // squid logs a CONNECT once its tunnel has closed, as restore() closed the install's.
+    const after = squid.accessLog().slice(logged);
+    assert.deepEqual(
+      after.filter((line) => line.includes('-restored')),
+      [],
+    );
   });
 
   it('a second install replaces the first; its restore() puts back what was first found', () => {
