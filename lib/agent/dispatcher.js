@@ -28,9 +28,11 @@ class SystemProxyDispatcher extends Dispatcher {
   #connector;
   #pools;
   #state = null; // 'closed' or 'destroyed'
+  #keepAlive;
 
   constructor(api, { timeouts, badProxyRetryMs, credentials, ca, maxSockets, keepAlive }) {
     super();
+    this.#keepAlive = keepAlive;
     this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
     // Without keep-alive undici asks for "Connection: close" and sends one request a socket.
     this.#pools = new DispatcherPools(maxSockets, { pipelining: keepAlive ? 1 : 0 });
@@ -106,7 +108,7 @@ class SystemProxyDispatcher extends Dispatcher {
     }
     // A socket that a later entry than the route's first carried is used for its request only:
     // its pool, named after the first entry, is for sockets through that one.
-    return { ...carried, keep: carried.entry === first, target };
+    return { ...carried, keep: this.#keepAlive && carried.entry === first, target };
   }
 
   #end(state, callback) {

@@ -143,6 +143,12 @@ test('keep-alive: one connection to the proxy for each kind of request', async (
   const beforeLimited = proxy.connections();
   await together();
   assert.equal(proxy.connections(), beforeLimited + 1);
+  // Without keep-alive, a connection a request.
+  const single = dispatcherFor(t, { ...FAST, keepAlive: false });
+  const beforeSingle = proxy.connections();
+  for (let n = 0; n < 3; n += 1) await get(`${origins.httpUrl}?s${n}`, { dispatcher: single });
+  assert.equal(proxy.connections(), beforeSingle + 3);
+  assert.match(proxy.requests.at(-1).headers.connection, /close/i);
 });
 
 test("a proxy's 407: the answer for http, a coded error for https; Basic", async (t) => {
