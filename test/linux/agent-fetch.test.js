@@ -109,9 +109,9 @@ describe('fetch through squid on 127.0.0.1, curl as the reference client', {
     await send(`${origins.httpUrl}-restored`);
     await new Promise((resolve) => setTimeout(resolve, 300));
     // squid logs a CONNECT once its tunnel has closed, as restore() closed the install's.
-    const after = squid.accessLog().slice(logged);
+    const since = squid.accessLog().slice(logged);
     assert.deepEqual(
-      after.filter((line) => line.includes('-restored')),
+      since.filter((line) => line.includes('-restored')),
       [],
     );
   });
