@@ -4,8 +4,9 @@
 // signal calls too) stops the work for it at once: before it has a socket, a request emits
 // nothing when destroyed, so its destroy is watched until then. Its `timeout` counts from the
 // start, as it would on a socket still connecting.
-// Answers { aborted, reason, signal }: the signal is made when a stage first asks for it, as a
-// request on a kept socket never does.
+
+// Whether and why the request ended, and a signal of it, made when a stage first asks for one,
+// as a request on a kept socket never does.
 class RequestEnding {
   aborted = false;
   reason = undefined;
@@ -27,6 +28,7 @@ class RequestEnding {
   }
 }
 
+// Answers the request's RequestEnding: { aborted, reason, signal }.
 function requestEnding(req) {
   const ending = new RequestEnding();
   const destroy = req.destroy;
