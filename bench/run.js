@@ -56,6 +56,10 @@ const BENCHMARKS = [
     command: [process.execPath, path.join(__dirname, 'wpad-miss.js')],
   },
   {
+    name: 'agent',
+    command: [process.execPath, path.join(__dirname, 'agent.js')],
+  },
+  {
     name: 'system-root-ca',
     command: [process.execPath, path.join(__dirname, 'system-root-ca.js')],
   },

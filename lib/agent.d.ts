@@ -1,5 +1,6 @@
 // Types of proxy-resolver/agent.
 import { Agent, AgentOptions } from 'node:http';
+import type { Dispatcher } from 'undici';
 
 /** The proxy being tried, as credentials() is given it. */
 export interface ProxyToAuthenticate {
@@ -18,7 +19,8 @@ export interface ProxyCredentials {
   domain?: string;
 }
 
-export interface SystemProxyAgentOptions extends AgentOptions {
+/** What the agent and the dispatcher both take. */
+export interface SystemProxyOptions {
   timeouts?: {
     /** Each connection attempt (TCP, and TLS with an HTTPS proxy or the target), ms; 10 000. */
     connect?: number;
@@ -42,7 +44,27 @@ export interface SystemProxyAgentOptions extends AgentOptions {
   ca?: string | Buffer | Array<string | Buffer>;
   /** Whether the system's trusted roots are added to Node's and `ca`'s; true. */
   systemCertificates?: boolean;
+  /** Sockets open at once per route (a proxy, or a target through an entry); no limit. */
+  maxSockets?: number;
+  /** Whether sockets are kept for later requests; true. */
+  keepAlive?: boolean;
+}
+
+export interface SystemProxyAgentOptions extends AgentOptions, SystemProxyOptions {}
+
+/** useSystemProxy's install, until restore() puts back what it found. */
+export interface SystemProxyInstall {
+  restore(): void;
 }
 
 /** One agent for http.request and https.request, routed by the system's proxy settings. */
 export function createAgent(options?: SystemProxyAgentOptions): Agent;
+
+/** An undici Dispatcher for fetch(url, { dispatcher }), routed by the system's proxy settings. */
+export function createDispatcher(options?: SystemProxyOptions): Dispatcher;
+
+/**
+ * http.globalAgent, https.globalAgent and the global dispatcher of fetch, routed by the system's
+ * proxy settings until restore(). A second call replaces the first install.
+ */
+export function useSystemProxy(options?: SystemProxyAgentOptions): SystemProxyInstall;

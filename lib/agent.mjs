@@ -1,5 +1,5 @@
 // proxy-resolver/agent as an ES module.
 import agent from './agent.js';
 
-export const { createAgent } = agent;
+export const { useSystemProxy, createAgent, createDispatcher } = agent;
 export default agent;

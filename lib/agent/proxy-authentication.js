@@ -114,12 +114,7 @@ class ProxyConversation {
 
   async #start(scheme, ms, signal) {
     const identity = await within(this.#agent.identity(), 'asking credentials', ms, signal);
-    if (scheme === 'Basic') {
-      if (identity === undefined) return undefined;
-      const { username, password = '', domain } = identity;
-      const user = domain ? `${domain}\\${username}` : username;
-      return Buffer.from(`${user}:${password}`).toString('base64');
-    }
+    if (scheme === 'Basic') return identity === undefined ? undefined : basicToken(identity);
     try {
       const spn = await within(this.#agent.spn(), 'the proxy SPN lookup', ms, signal);
       this.#context = this.#agent.createNegotiateContext({
@@ -160,4 +155,9 @@ class ProxyConversation {
   }
 }
 
-module.exports = { ProxyConversation };
+function basicToken({ username, password = '', domain }) {
+  const user = domain ? `${domain}\\${username}` : username;
+  return Buffer.from(`${user}:${password}`).toString('base64');
+}
+
+module.exports = { basicToken, ProxyConversation };

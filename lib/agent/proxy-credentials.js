@@ -45,6 +45,7 @@ function writtenInVariables({ host, port }) {
 class ProxyCredentials {
   #credentials;
   #identities = new Map(); // proxy key → promise of { identity, tag }
+  #knownTags = new Map(); // proxy key → its identity's tag, once asked
   #tags = new Map(); // digest of an identity → its tag
   #basic = new Map(); // proxy key → the Basic Proxy-Authorization it took
 
@@ -56,13 +57,21 @@ class ProxyCredentials {
   identityOf(entry) {
     let known = this.#identities.get(entry.key);
     if (known === undefined) {
-      known = this.#ask(entry).then((identity) => ({ identity, tag: this.#tagOf(identity) }));
+      known = this.#ask(entry).then((identity) => {
+        const tag = this.#tagOf(identity);
+        if (this.#identities.get(entry.key) === known) this.#knownTags.set(entry.key, tag);
+        return { identity, tag };
+      });
       this.#identities.set(entry.key, known);
       known.catch(() => {
         if (this.#identities.get(entry.key) === known) this.#identities.delete(entry.key);
       });
     }
     return known;
+  }
+
+  knownTagOf(entry) {
+    return this.#knownTags.get(entry.key);
   }
 
   // The Basic header a proxy took before, for a request's first try.
@@ -76,6 +85,7 @@ class ProxyCredentials {
 
   clear() {
     this.#identities.clear();
+    this.#knownTags.clear();
     this.#basic.clear();
   }
 

@@ -4,19 +4,43 @@
 // signal calls too) stops the work for it at once: before it has a socket, a request emits
 // nothing when destroyed, so its destroy is watched until then. Its `timeout` counts from the
 // start, as it would on a socket still connecting.
-function requestSignal(req) {
-  const controller = new AbortController();
+
+// Whether and why the request ended, and a signal of it, made when a stage first asks for one,
+// as a request on a kept socket never does.
+class RequestEnding {
+  aborted = false;
+  reason = undefined;
+  #controller = null;
+
+  get signal() {
+    if (this.#controller === null) {
+      this.#controller = new AbortController();
+      if (this.aborted) this.#controller.abort(this.reason);
+    }
+    return this.#controller.signal;
+  }
+
+  end(reason) {
+    if (this.aborted) return;
+    this.aborted = true;
+    this.reason = reason;
+    this.#controller?.abort(reason);
+  }
+}
+
+// Answers the request's RequestEnding: { aborted, reason, signal }.
+function requestEnding(req) {
+  const ending = new RequestEnding();
   const destroy = req.destroy;
   req.destroy = function destroyAndStop(error) {
     // As Node words a request ended without an error of its own.
-    const reason = error ?? Object.assign(new Error('socket hang up'), { code: 'ECONNRESET' });
-    controller.abort(reason);
+    ending.end(error ?? Object.assign(new Error('socket hang up'), { code: 'ECONNRESET' }));
     return destroy.call(this, error);
   };
   req.once('socket', () => {
     req.destroy = destroy;
   });
-  return controller.signal;
+  return ending;
 }
 
 function watchStageTimeout(req, timeout) {
@@ -27,4 +51,4 @@ function watchStageTimeout(req, timeout) {
   req.once('close', clear);
 }
 
-module.exports = { requestSignal, watchStageTimeout };
+module.exports = { requestEnding, watchStageTimeout };

@@ -10,6 +10,7 @@ const MOST_URLS = 2000;
 class RouteCache {
   #resolveProxy;
   #routes = new Map(); // href → promise of parsed entries
+  #known = new Map(); // href → parsed entries, once resolveProxy has answered
 
   constructor(resolveProxy) {
     this.#resolveProxy = resolveProxy;
@@ -18,8 +19,17 @@ class RouteCache {
   entriesFor(href) {
     let route = this.#routes.get(href);
     if (route === undefined) {
-      route = this.#resolveProxy(href).then((entries) => entries.map(parseEntry));
-      if (this.#routes.size >= MOST_URLS) this.#routes.delete(this.#routes.keys().next().value);
+      route = this.#resolveProxy(href).then((entries) => {
+        const parsed = entries.map(parseEntry);
+        // Not for a request asked before a change emptied the cache.
+        if (this.#routes.get(href) === route) this.#known.set(href, parsed);
+        return parsed;
+      });
+      if (this.#routes.size >= MOST_URLS) {
+        const oldest = this.#routes.keys().next().value;
+        this.#routes.delete(oldest);
+        this.#known.delete(oldest);
+      }
       this.#routes.set(href, route);
       route.catch(() => {
         if (this.#routes.get(href) === route) this.#routes.delete(href);
@@ -28,8 +38,14 @@ class RouteCache {
     return route;
   }
 
+  // The entries of a URL resolveProxy has answered for, without waiting; undefined before.
+  knownEntries(href) {
+    return this.#known.get(href);
+  }
+
   clear() {
     this.#routes.clear();
+    this.#known.clear();
   }
 }
 

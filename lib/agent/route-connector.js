@@ -14,7 +14,7 @@ const { BadProxies } = require('./bad-proxies');
 const { connectTls } = require('./connections');
 const { reachThrough } = require('./entry-connections');
 const { ProxyCredentials } = require('./proxy-credentials');
-const { ProxyConversation } = require('./proxy-authentication');
+const { ProxyConversation, basicToken } = require('./proxy-authentication');
 const { TrustedRoots } = require('./trusted-roots');
 
 const debug = debuglog('proxy-resolver');
@@ -60,7 +60,18 @@ class RouteConnector {
   // `target`: { protocol, secure, host, port, origin, href }. Answers { candidates, skipped }:
   // the entries to try in order, and those passed over with the reason.
   async route(target) {
-    const entries = await this.#routes.entriesFor(target.href);
+    return (
+      this.knownRoute(target) ?? this.#routeOf(target, await this.#routes.entriesFor(target.href))
+    );
+  }
+
+  // The route of a URL whose entries are known, at once; undefined for one not asked yet.
+  knownRoute(target) {
+    const entries = this.#routes.knownEntries(target.href);
+    return entries === undefined ? undefined : this.#routeOf(target, entries);
+  }
+
+  #routeOf(target, entries) {
     const skipped = entries
       .filter((entry) => !entry.supported)
       .map(({ label, kind }) => ({
@@ -68,7 +79,10 @@ class RouteConnector {
         error: new ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY(kind),
       }));
     const candidates = this.#bad.order(entries.filter((entry) => entry.supported));
-    debug('route %s: %s', target.origin, candidates.map((entry) => entry.label).join(', '));
+    // Asked for every request: the labels are joined only for a debug line that is printed.
+    if (debug.enabled) {
+      debug('route %s: %s', target.origin, candidates.map((entry) => entry.label).join(', '));
+    }
     return { candidates, skipped };
   }
 
@@ -158,8 +172,21 @@ class RouteConnector {
 
   // The tag of the identity a proxy is given, for the names of the pools through it.
   async identityTag(entry) {
-    if (entry.kind === 'DIRECT') return '';
+    if (entry === undefined || entry.kind === 'DIRECT') return '';
     return (await this.#credentials.identityOf(entry)).tag;
+  }
+
+  // The same, at once, once it has been asked; undefined before.
+  knownIdentityTag(entry) {
+    if (entry === undefined || entry.kind === 'DIRECT') return '';
+    return this.#credentials.knownTagOf(entry);
+  }
+
+  // For a client that answers no 407 itself: the Basic a proxy took before, else Basic from the
+  // identity credentials(proxy) gives, sent at once.
+  async basicAtOnce(entry) {
+    const { identity } = await this.#credentials.identityOf(entry);
+    return this.basicFor(entry) ?? (identity && `Basic ${basicToken(identity)}`);
   }
 
   // The Basic Proxy-Authorization that a proxy took before, for a first try.

@@ -10,7 +10,7 @@ const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { takesRequests } = require('./entry-connections');
 const { holdUntilShaped } = require('./request-form');
-const { requestSignal, watchStageTimeout } = require('./request-events');
+const { requestEnding, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
 
 const debug = debuglog('proxy-resolver');
@@ -73,7 +73,7 @@ class SystemProxyAgent extends http.Agent {
     if (options.port === NO_PORT && String(req.getHeader('host')).endsWith(`:${NO_PORT}`)) {
       req.setHeader('Host', new URL(target.origin).host);
     }
-    const signal = requestSignal(req);
+    const ending = requestEnding(req);
     watchStageTimeout(req, options.timeout);
     if (!target.secure) {
       const shape = holdUntilShaped(req);
@@ -88,19 +88,34 @@ class SystemProxyAgent extends http.Agent {
         );
       });
     }
+    // A URL asked before has its route at once, and the request its socket as soon as Node's
+    // own agent would give one.
     const connector = this.#connector;
+    const known = connector.knownRoute(target);
+    const knownIdentity = known && connector.knownIdentityTag(known.candidates[0]);
+    if (knownIdentity !== undefined) {
+      return this.#addRouted(req, options, target, ending, known, knownIdentity);
+    }
     connector
       .route(target)
-      .then(async ({ candidates, skipped }) => {
-        if (candidates.length === 0) throw noRoute(target, skipped);
-        const [first] = candidates;
-        const identity = await connector.identityTag(first);
-        if (signal.aborted) throw signal.reason;
-        const route = { target, candidates, skipped, first, identity, signal };
-        super.addRequest(req, { ...options, port: target.port, [ROUTE]: route });
+      .then(async (routed) => {
+        const identity = await connector.identityTag(routed.candidates[0]);
+        this.#addRouted(req, options, target, ending, routed, identity);
       })
       // As Node's agent fails a request: a request without a socket emits nothing else.
-      .catch((error) => req.onSocket(null, signal.aborted ? signal.reason : error));
+      .catch((error) => req.onSocket(null, ending.aborted ? ending.reason : error));
+  }
+
+  #addRouted(req, options, target, ending, { candidates, skipped }, identity) {
+    if (ending.aborted || candidates.length === 0) {
+      return req.onSocket(null, ending.aborted ? ending.reason : noRoute(target, skipped));
+    }
+    const route = { target, candidates, skipped, first: candidates[0], identity, ending };
+    // ClientRequest's own copy of the options, made for this request: a spread copy of it
+    // would cost as much as the rest of the routing.
+    options.port = target.port;
+    options[ROUTE] = route;
+    super.addRequest(req, options);
   }
 
   getName(options) {
@@ -119,18 +134,22 @@ class SystemProxyAgent extends http.Agent {
 
   createConnection(options, callback) {
     const route = options[ROUTE];
-    this.#connector.connect(route, targetTlsOptions(options)).then(
-      ({ socket, entry }) => {
-        const proxied = !route.target.secure && takesRequests(entry);
-        const carried = proxied ? new ProxiedExchange(socket, entry, this.#hooks(route)) : socket;
-        if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
-        carried[CARRIER] = { entry };
-        carried[SETTINGS] = this.#settings;
-        callback(null, carried);
-      },
-      // A request its caller ended fails with the caller's reason, as it would on Node's agent.
-      (error) => callback(route.signal.aborted ? route.signal.reason : error),
-    );
+    this.#connector
+      .connect({ ...route, signal: route.ending.signal }, targetTlsOptions(options))
+      .then(
+        ({ socket, entry }) => {
+          // As Node's own agents make their sockets.
+          socket.setNoDelay(true);
+          const proxied = !route.target.secure && takesRequests(entry);
+          const carried = proxied ? new ProxiedExchange(socket, entry, this.#hooks(route)) : socket;
+          if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
+          carried[CARRIER] = { entry };
+          carried[SETTINGS] = this.#settings;
+          callback(null, carried);
+        },
+        // A request its caller ended fails with the caller's reason, as it would on Node's agent.
+        (error) => callback(route.ending.aborted ? route.ending.reason : error),
+      );
   }
 
   keepSocketAlive(socket) {

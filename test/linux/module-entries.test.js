@@ -46,7 +46,7 @@ const PROMISES = [
   'requestThroughNegotiateProxy',
   'watchProxySettings',
 ];
-const AGENT = ['createAgent'];
+const AGENT = ['createAgent', 'createDispatcher', 'useSystemProxy'];
 
 test('import: named exports of both entries are the CommonJS bindings', () => {
   const seen = esm(`

@@ -6,7 +6,7 @@
 const proxyResolver = require('proxy-resolver');
 const { GetServerURLFromRules, SystemRootCA } = require('proxy-resolver');
 const promises = require('proxy-resolver/promises');
-const { createAgent } = require('proxy-resolver/agent');
+const { createAgent, createDispatcher, useSystemProxy } = require('proxy-resolver/agent');
 const http = require('node:http');
 
 /** @param {() => unknown} call */
@@ -141,6 +141,17 @@ async function main() {
     // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
     createAgent({ systemCertificates: 'yes' });
   expect(throws(wrongFlag), 'systemCertificates');
+  /** @type {import('undici').Dispatcher} */
+  const dispatcher = createDispatcher({ maxSockets: 4, ca: [] });
+  expect(typeof dispatcher.dispatch === 'function', 'createDispatcher');
+  await dispatcher.close();
+  const wrongSockets = () =>
+    // @ts-expect-error maxSockets is a number, and the call throws for another type
+    createDispatcher({ maxSockets: '4' });
+  expect(throws(wrongSockets), 'createDispatcher options');
+  const installed = useSystemProxy({ keepAlive: true });
+  expect(http.globalAgent instanceof http.Agent, 'useSystemProxy');
+  installed.restore();
   /** @type {unknown} */
   let thrown = null;
   try {

@@ -14,7 +14,7 @@ import promises, {
   requestThroughNegotiateProxy,
   watchProxySettings,
 } from 'proxy-resolver/promises';
-import agents, { createAgent } from 'proxy-resolver/agent';
+import agents, { createAgent, createDispatcher, useSystemProxy } from 'proxy-resolver/agent';
 
 /** @param {boolean} ok @param {string} what */
 function expect(ok, what) {
@@ -62,6 +62,10 @@ watcher.close();
 const agent = createAgent({ badProxyRetryMs: 1000 });
 expect(agents.createAgent === createAgent, 'the agent entry');
 agent.destroy();
+const dispatcher = createDispatcher({ timeouts: { proxyAnswer: 1000 } });
+await dispatcher.destroy();
+useSystemProxy().restore();
+expect(agents.useSystemProxy === useSystemProxy, 'useSystemProxy');
 expect(promises.watchProxySettings === watchProxySettings, 'watchProxySettings');
 
 // @ts-expect-error store names are strings, and the call rejects for another type

@@ -1,0 +1,125 @@
+'use strict';
+
+// The dispatcher: an undici Dispatcher for fetch (Node's own and undici's), each request sent
+// where the system's proxy settings say. The route connector finds the route of a URL and the
+// socket through it, as it does for the agent; each socket gets an undici Client of its own, in
+// pools named as the agent names its own, so that a request is shaped for the entry that carried
+// its connection (an http: target's absolute form and Proxy-Authorization through a proxy).
+const {
+  Dispatcher,
+  RedirectHandler,
+  errors: { ClientClosedError, ClientDestroyedError, InvalidArgumentError },
+} = require('undici');
+const { RouteConnector, noRoute } = require('./route-connector');
+const { DispatcherPools } = require('./dispatcher-pools');
+const { DispatchedRequest } = require('./dispatcher-request');
+const { Connection, closedBeforeSending } = require('./dispatcher-connection');
+const { targetOf, shapeRequest } = require('./dispatcher-form');
+const { watchUnanswered } = require('./unanswered-proxy');
+const { takesRequests } = require('./entry-connections');
+
+// The pool of a route, as the agent names it: requests for http: targets share the sockets to
+// their proxy, whatever the target.
+function poolName(target, first) {
+  if (takesRequests(first) && !target.secure) return `via ${first.key}`;
+  return `${target.origin}|${first.key}`;
+}
+
+class SystemProxyDispatcher extends Dispatcher {
+  #connector;
+  #pools;
+  #state = null; // 'closed' or 'destroyed'
+  #keepAlive;
+
+  constructor(api, { timeouts, badProxyRetryMs, credentials, ca, maxSockets, keepAlive }) {
+    super();
+    this.#keepAlive = keepAlive;
+    this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
+    // Without keep-alive undici asks for "Connection: close" and sends one request a socket.
+    this.#pools = new DispatcherPools(maxSockets, { pipelining: keepAlive ? 1 : 0 });
+  }
+
+  dispatch(opts, handler) {
+    if (handler === null || typeof handler !== 'object') {
+      throw new InvalidArgumentError('handler must be an object');
+    }
+    if (opts?.maxRedirections > 0) {
+      const dispatch = (redirected, next) => this.dispatch(redirected, next);
+      return this.dispatch(
+        { ...opts, maxRedirections: 0 },
+        new RedirectHandler(dispatch, opts.maxRedirections, opts, handler),
+      );
+    }
+    const request = new DispatchedRequest(handler);
+    request.start();
+    if (this.#state !== null) {
+      request.fail(this.#state === 'closed' ? new ClientClosedError() : new ClientDestroyedError());
+      return false;
+    }
+    this.#route(opts, request).catch((error) => request.fail(error));
+    return true;
+  }
+
+  close(callback) {
+    return this.#end('closed', callback);
+  }
+
+  destroy(error, callback) {
+    return this.#end('destroyed', typeof error === 'function' ? error : callback);
+  }
+
+  // A URL asked before has its route at once: the request goes out on a kept connection
+  // before dispatch() returns, as it would on undici's own pools.
+  async #route(opts, request) {
+    const target = targetOf(opts.origin);
+    const asked = { ...target, href: `${target.origin}${opts.path}` };
+    const routed = this.#connector.knownRoute(asked) ?? (await this.#connector.route(asked));
+    if (request.finished) return;
+    if (routed.candidates.length === 0) throw noRoute(target, routed.skipped);
+    const { candidates, skipped } = routed;
+    const route = { target, candidates, skipped, first: candidates[0], request };
+    await this.#send(opts, request, route, poolName(target, route.first));
+  }
+
+  async #send(opts, request, route, name) {
+    const acquired = this.#pools.acquire(name, request, () => this.#open(route));
+    const connection = acquired instanceof Connection ? acquired : await acquired;
+    if (request.finished || this.#state === 'destroyed') {
+      this.#pools.release(connection);
+      request.fail(new ClientDestroyedError());
+      return;
+    }
+    connection.uses += 1;
+    const reused = connection.uses > 1;
+    const shaped = shapeRequest(opts, route.target, connection);
+    request.send(connection.client, shaped, (error, sent) => {
+      this.#pools.release(connection);
+      // A kept connection that closed as this request came to it: another carries it.
+      if (error === null || sent || !reused || !closedBeforeSending(error)) return false;
+      this.#send(opts, request, route, name).catch((failure) => request.fail(failure));
+      return true;
+    });
+  }
+
+  async #open(route) {
+    const carried = await this.#connector.connect({ ...route, signal: route.request.signal }, {});
+    const { target, first } = route;
+    const proxied = !target.secure && takesRequests(carried.entry);
+    if (proxied) watchUnanswered(carried.socket, carried.entry, this.#connector);
+    // The dispatcher answers no 407 itself yet, so an http: request's Basic goes at once.
+    const authorization = proxied ? await this.#connector.basicAtOnce(carried.entry) : undefined;
+    // A socket that a later entry than the route's first carried is used for its request only:
+    // its pool, named after the first entry, is for sockets through that one.
+    return { ...carried, authorization, keep: this.#keepAlive && carried.entry === first, target };
+  }
+
+  #end(state, callback) {
+    if (this.#state !== 'destroyed') this.#state = state;
+    this.#connector.close();
+    const ended = this.#pools.close(state === 'destroyed').then(() => undefined);
+    if (typeof callback !== 'function') return ended;
+    ended.then(() => callback(null));
+  }
+}
+
+module.exports = { SystemProxyDispatcher };
