@@ -141,7 +141,6 @@ async function main() {
     // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
     createAgent({ systemCertificates: 'yes' });
   expect(throws(wrongFlag), 'systemCertificates');
-  /** @type {import('undici').Dispatcher} */
   const dispatcher = createDispatcher({ maxSockets: 4, ca: [] });
   expect(typeof dispatcher.dispatch === 'function', 'createDispatcher');
   await dispatcher.close();
