@@ -136,7 +136,7 @@ async function main() {
     // @ts-expect-error timeouts are numbers, and the call throws for another type
     createAgent({ timeouts: { connect: '1' } });
   expect(throws(wrongTimeout), 'createAgent options');
-  /** @type {import('undici').Dispatcher} */
+  // Typed with undici's Dispatcher, which the package's types name from its own undici.
   const dispatcher = createDispatcher({ maxSockets: 4, ca: [] });
   expect(typeof dispatcher.dispatch === 'function', 'createDispatcher');
   await dispatcher.close();
