@@ -141,6 +141,7 @@ async function main() {
     // @ts-expect-error systemCertificates is a boolean, and the call throws for another type
     createAgent({ systemCertificates: 'yes' });
   expect(throws(wrongFlag), 'systemCertificates');
+  // Typed with undici's Dispatcher, which the package's types name from its own undici.
   const dispatcher = createDispatcher({ maxSockets: 4, ca: [] });
   expect(typeof dispatcher.dispatch === 'function', 'createDispatcher');
   await dispatcher.close();
