@@ -191,17 +191,24 @@ async function main() {
     for (let i = 0; i < calls; i++) await resolver(...urls[i % urls.length]);
   }`);
   const perCall = { ours: [], oursPool: [], theirs: [] };
+  // pac-resolver gets a resolver of its own each round, made before the round is timed: its
+  // QuickJS binding numbers the host functions an evaluation awaits in 16 bits, and past 32,767
+  // of them in one resolver its promises never settle.
   const runs = {
-    ours: () => oursSync(engine, first, URLS, callsPerRound),
-    oursPool: () => oursAsync(engine, first, URLS, callsPerRound),
-    theirs: () => theirsCalls(theirs, URLS, callsPerRound),
+    ours: () => () => oursSync(engine, first, URLS, callsPerRound),
+    oursPool: () => () => oursAsync(engine, first, URLS, callsPerRound),
+    theirs: () => {
+      const resolver = createPacResolver(qjs, SCRIPT, { sandbox: theirSandbox });
+      return () => theirsCalls(resolver, URLS, callsPerRound);
+    },
   };
   const names = Object.keys(runs);
   for (let round = 0; round < rounds + 2; round++) {
     for (let i = 0; i < names.length; i++) {
       const name = names[(round + i) % names.length];
+      const timed = runs[name]();
       const start = process.hrtime.bigint();
-      await runs[name]();
+      await timed();
       if (round >= 2) perCall[name].push((elapsedMs(start) * 1e3) / callsPerRound);
     }
   }
