@@ -254,6 +254,23 @@ TEST(PacScript, DeepRecursionFailsWithinASmallStack) {
   });
 }
 
+TEST(PacScript, HelpersGivenHugeAddressListsAnswerPromptly) {
+  ScriptedPacHost host;
+  PacLimits limits = ShortLimits();
+  limits.memory_bytes = 64 * 1024 * 1024;
+  limits.deadline = milliseconds(5000);
+  Evaluation result =
+      EvaluateBody(host,
+                   "var v6 = '2001:db8::1;'.repeat(999999) + '2001:db8::1';"
+                   "var v4 = '10.0.0.1;'.repeat(999999) + '10.0.0.1';"
+                   "return [sortIpAddressList(v6), isInNetEx(v4, '192.168.0.0/16'),"
+                   "        isInNetEx(v4 + ';192.168.1.1', '192.168.0.0/16')].join();",
+                   limits);
+  EXPECT_EQ(result.outcome, PacOutcome::kAnswer) << result.text.substr(0, 200);
+  EXPECT_TRUE(result.text == ",false,true") << result.text.substr(0, 200);
+  EXPECT_LT(result.took, milliseconds(2000));
+}
+
 TEST(PacScript, HelpersGivenBadArgumentsAnswerAsForAMiss) {
   ScriptedPacHost host;
   // Each helper with no arguments, wrong types, too many, and strings far too long.
