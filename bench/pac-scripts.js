@@ -118,7 +118,7 @@ async function measureInThisProcess(which, held) {
   if (which === 'ours') {
     const engine = loadNative();
     load = async () => {
-      const script = engine.load(SCRIPT, NAMES, 1000);
+      const script = engine.load(SCRIPT, NAMES);
       engine.findProxy(script, ...URLS[1]);
       return script;
     };
@@ -156,7 +156,7 @@ function memoryChild(which, held) {
 async function main() {
   const coldOurs = process.hrtime.bigint();
   const engine = loadNative();
-  const first = engine.load(SCRIPT, NAMES, 1000);
+  const first = engine.load(SCRIPT, NAMES);
   engine.findProxy(first, ...URLS[0]);
   const oursColdMs = elapsedMs(coldOurs);
 
@@ -220,7 +220,7 @@ async function main() {
     for (const name of order) {
       const start = process.hrtime.bigint();
       if (name === 'ours') {
-        engine.findProxy(engine.load(SCRIPT, NAMES, 1000), ...URLS[1]);
+        engine.findProxy(engine.load(SCRIPT, NAMES), ...URLS[1]);
       } else {
         await createPacResolver(qjs, SCRIPT, { sandbox: theirSandbox })(...URLS[1]);
       }
@@ -235,7 +235,7 @@ async function main() {
   const theirsPerScriptKiB = (measure('theirs', SCRIPTS_HELD) * 1024) / SCRIPTS_HELD;
 
   // A script that loops: ours on the pool, the event loop watched meanwhile.
-  const looping = engine.load(LOOPING_SCRIPT, {}, 1000);
+  const looping = engine.load(LOOPING_SCRIPT, {});
   const delay = monitorEventLoopDelay({ resolution: 1 });
   delay.enable();
   const loopStart = process.hrtime.bigint();

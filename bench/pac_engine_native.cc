@@ -1,5 +1,6 @@
 // The proxy script engine reached from JavaScript, for bench/pac-scripts.js only:
-//   load(source, names, deadlineMs) -> script, or throws with the load failure;
+//   load(source, names[, deadlineMs]) -> script, or throws with the load failure; the engine's
+//     default limits unless a deadline is given;
 //   findProxy(script, url, host) -> the answer text, or null when the script failed;
 //   findProxyAsync(script, url, host, callback): the same on libuv's pool, as the library runs
 //     scripts off the JavaScript thread, calling back (outcome, text).
@@ -69,7 +70,9 @@ Napi::Value Load(const Napi::CallbackInfo& info) {
     names[key] = table.Get(key).As<Napi::String>().Utf8Value();
   }
   PacLimits limits;
-  limits.deadline = std::chrono::milliseconds(info[2].As<Napi::Number>().Int64Value());
+  if (info[2].IsNumber()) {
+    limits.deadline = std::chrono::milliseconds(info[2].As<Napi::Number>().Int64Value());
+  }
   auto loaded = std::make_unique<LoadedScript>();
   loaded->host = std::make_unique<TableHost>(std::move(names));
   auto result = PacScript::Load(info[0].As<Napi::String>(), *loaded->host, limits);
