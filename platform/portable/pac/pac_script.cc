@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -145,11 +144,11 @@ PacOutcome OutcomeFor(RunEnd end) {
 }  // namespace
 
 PacScript::Heap::Heap(PacHost& host, PacLimits limits) : host_(host), limits_(limits) {
-  // A fatal error (none is expected: every entry is a protected call) reaches Run as the C++
-  // exception Duktape's default handler throws.
-  // The limit applies from the first run on: Duktape cannot fail cleanly while it builds its
-  // built-in objects (an allocation refused there ends in an unbounded recursion of its error
-  // path), and what it builds is the same small amount for every script.
+  // No fatal handler of ours: Duktape's own throws a C++ exception, which Run catches (none is
+  // expected, as every entry is a protected call). The memory limit applies from the first run
+  // on: Duktape cannot fail cleanly while it builds its built-in objects (an allocation refused
+  // there ends in an unbounded recursion of its error path), and what it builds is the same for
+  // every script.
   creating_ = true;
   ctx_ = duk_create_heap(Allocate, Reallocate, Free, this, nullptr);
   creating_ = false;
