@@ -60,6 +60,10 @@ const BENCHMARKS = [
     command: [process.execPath, path.join(__dirname, 'agent.js')],
   },
   {
+    name: 'pac-scripts',
+    command: [process.execPath, '--expose-gc', path.join(__dirname, 'pac-scripts.js')],
+  },
+  {
     name: 'system-root-ca',
     command: [process.execPath, path.join(__dirname, 'system-root-ca.js')],
   },

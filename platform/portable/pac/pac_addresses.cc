@@ -13,6 +13,9 @@ namespace {
 // Longest text inet_pton may need to see: an IPv6 address with an embedded IPv4 one.
 constexpr std::size_t kLongestLiteral = 45;
 
+// A host has a handful of addresses; a longer list is not one to sort.
+constexpr std::size_t kMostSortedAddresses = 1024;
+
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -103,27 +106,31 @@ bool InPrefix(const IpAddress& address, std::string_view prefix) {
 }
 
 std::optional<std::string> SortAddressList(std::string_view list) {
-  // Each entry keeps the form it was written in (inet_ntop would rewrite some).
-  std::vector<std::pair<IpAddress, std::string_view>> entries;
+  // Each entry keeps the form it was written in (inet_ntop would rewrite some), with its sort
+  // key worked out once.
+  struct Entry {
+    std::tuple<bool, int, int, std::array<uint8_t, 16>> key;
+    std::string_view text;
+  };
+  std::vector<Entry> entries;
   while (true) {
+    if (entries.size() == kMostSortedAddresses) return std::nullopt;
     const std::size_t end = list.find(';');
     const std::string_view text = Trim(list.substr(0, end));
     std::optional<IpAddress> address = ParseIpAddress(text);
     if (!address) return std::nullopt;
-    entries.emplace_back(*address, text);
+    entries.push_back({std::make_tuple(!address->ipv6, address->ipv6 ? -Precedence(*address) : 0,
+                                       address->ipv6 ? Scope(*address) : 0, address->bytes),
+                       text});
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
-  auto key = [](const IpAddress& address) {
-    return std::make_tuple(!address.ipv6, address.ipv6 ? -Precedence(address) : 0,
-                           address.ipv6 ? Scope(address) : 0, address.bytes);
-  };
   std::stable_sort(entries.begin(), entries.end(),
-                   [&](const auto& a, const auto& b) { return key(a.first) < key(b.first); });
+                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
   std::string sorted;
-  for (const auto& entry : entries) {
+  for (const Entry& entry : entries) {
     if (!sorted.empty()) sorted += ';';
-    sorted += entry.second;
+    sorted += entry.text;
   }
   return sorted;
 }

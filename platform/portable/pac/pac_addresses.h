@@ -30,7 +30,7 @@ bool InPrefix(const IpAddress& address, std::string_view prefix);
 // sortIpAddressList: IPv6 addresses first, in the order RFC 6724's destination rules that need
 // no source address put them (higher precedence in the default policy table, then smaller
 // scope), then IPv4 addresses; ties and IPv4 in ascending order.
-// Nothing when an entry is not an address.
+// Nothing when an entry is not an address, or for a list of more than 1,024.
 std::optional<std::string> SortAddressList(std::string_view list);
 
 }  // namespace norvo::qvlibrary::nodeproxyresolver::platform::pac

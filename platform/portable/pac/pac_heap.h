@@ -41,16 +41,19 @@ class PacScript::Heap {
   // on distinct names and the time each may take; the wait does not count against the deadline.
   const std::vector<std::string>& Resolve(const std::string& name, AddressFamilies families);
 
-  // The allocator's side: false when `more` bytes would pass the limit.
-  bool Reserve(std::size_t more);
-  void Release(std::size_t fewer) { used_ -= fewer; }
+  // The allocator's side: whether `more` bytes fit within the limit, and what it took and gave
+  // back.
+  bool Admits(std::size_t more);
+  void Add(std::size_t bytes) { used_ += bytes; }
+  void Remove(std::size_t bytes) { used_ -= bytes; }
 
  private:
   PacHost& host_;
   const PacLimits limits_;
   duk_context* ctx_ = nullptr;
   std::size_t used_ = 0;
-  bool refused_ = false;  // An allocation was refused during the current run.
+  bool creating_ = false;  // The heap is being made: no limit yet.
+  bool refused_ = false;   // An allocation was refused during the current run.
   bool armed_ = false;
   bool timed_out_ = false;
   bool broken_ = false;  // The engine failed fatally: the heap is never entered again.

@@ -142,20 +142,21 @@ duk_ret_t IsInNetEx(duk_context* ctx) {
   std::optional<std::string_view> host = StringArgument(ctx, 0);
   std::optional<std::string_view> prefix = StringArgument(ctx, 1);
   if (!host || !prefix) return ReturnBoolean(ctx, false);
-  std::vector<std::string> addresses;
+  auto in_prefix = [&](std::string_view text) {
+    std::optional<IpAddress> address = ParseIpAddress(text);
+    return address && InPrefix(*address, *prefix);
+  };
   if (host->find(';') != std::string_view::npos) {
+    // Read in place: a list as long as the heap allows is never copied out of it.
     for (std::string_view rest = *host;;) {
       const std::size_t end = rest.find(';');
-      addresses.emplace_back(rest.substr(0, end));
-      if (end == std::string_view::npos) break;
+      if (in_prefix(rest.substr(0, end))) return ReturnBoolean(ctx, true);
+      if (end == std::string_view::npos) return ReturnBoolean(ctx, false);
       rest.remove_prefix(end + 1);
     }
-  } else {
-    addresses = AddressesOf(ctx, *host, AddressFamilies::kAll);
   }
-  for (const std::string& text : addresses) {
-    std::optional<IpAddress> address = ParseIpAddress(text);
-    if (address && InPrefix(*address, *prefix)) return ReturnBoolean(ctx, true);
+  for (const std::string& text : AddressesOf(ctx, *host, AddressFamilies::kAll)) {
+    if (in_prefix(text)) return ReturnBoolean(ctx, true);
   }
   return ReturnBoolean(ctx, false);
 }

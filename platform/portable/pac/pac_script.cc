@@ -1,9 +1,9 @@
 #include "platform/portable/pac/pac_script.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -23,49 +23,37 @@ bool PacHeapTimedOut(void* heap_udata) {
 namespace norvo::qvlibrary::nodeproxyresolver::platform::pac {
 namespace {
 
-// Each block carries its size in front, so that the heap can count what it holds.
-constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
-
-std::size_t& BlockSize(void* block) { return *static_cast<std::size_t*>(block); }
-
+// The heap counts what the C library's allocator hands out (its usable size), so that no size
+// need be stored beside each of the engine's many small blocks; the limit may be passed by the
+// allocator's rounding of the last block, no more.
 void* Allocate(void* udata, duk_size_t size) {
-  if (size == 0) return nullptr;
   auto* heap = static_cast<PacScript::Heap*>(udata);
-  if (!heap->Reserve(size)) return nullptr;
-  void* block = std::malloc(kBlockHeader + size);
-  if (block == nullptr) {
-    heap->Release(size);
-    return nullptr;
-  }
-  BlockSize(block) = size;
-  return static_cast<char*>(block) + kBlockHeader;
+  if (size == 0 || !heap->Admits(size)) return nullptr;
+  void* block = std::malloc(size);
+  if (block != nullptr) heap->Add(malloc_usable_size(block));
+  return block;
 }
 
-void Free(void* udata, void* pointer) {
-  if (pointer == nullptr) return;
-  void* block = static_cast<char*>(pointer) - kBlockHeader;
-  static_cast<PacScript::Heap*>(udata)->Release(BlockSize(block));
+void Free(void* udata, void* block) {
+  if (block == nullptr) return;
+  static_cast<PacScript::Heap*>(udata)->Remove(malloc_usable_size(block));
   std::free(block);
 }
 
-void* Reallocate(void* udata, void* pointer, duk_size_t size) {
-  if (pointer == nullptr) return Allocate(udata, size);
+void* Reallocate(void* udata, void* block, duk_size_t size) {
+  if (block == nullptr) return Allocate(udata, size);
   if (size == 0) {
-    Free(udata, pointer);
+    Free(udata, block);
     return nullptr;
   }
   auto* heap = static_cast<PacScript::Heap*>(udata);
-  void* block = static_cast<char*>(pointer) - kBlockHeader;
-  const std::size_t old_size = BlockSize(block);
-  if (size > old_size && !heap->Reserve(size - old_size)) return nullptr;
-  void* moved = std::realloc(block, kBlockHeader + size);
-  if (moved == nullptr) {
-    if (size > old_size) heap->Release(size - old_size);
-    return nullptr;
-  }
-  if (size < old_size) heap->Release(old_size - size);
-  BlockSize(moved) = size;
-  return static_cast<char*>(moved) + kBlockHeader;
+  const std::size_t old_size = malloc_usable_size(block);
+  if (size > old_size && !heap->Admits(size - old_size)) return nullptr;
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr) return nullptr;
+  heap->Remove(old_size);
+  heap->Add(malloc_usable_size(moved));
+  return moved;
 }
 
 constexpr std::size_t kMessageCap = 300;
@@ -156,9 +144,14 @@ PacOutcome OutcomeFor(RunEnd end) {
 }  // namespace
 
 PacScript::Heap::Heap(PacHost& host, PacLimits limits) : host_(host), limits_(limits) {
-  // A fatal error (none is expected: every entry is a protected call) reaches Run as the C++
-  // exception Duktape's default handler throws.
+  // No fatal handler of ours: Duktape's own throws a C++ exception, which Run catches (none is
+  // expected, as every entry is a protected call). The memory limit applies from the first run
+  // on: Duktape cannot fail cleanly while it builds its built-in objects (an allocation refused
+  // there ends in an unbounded recursion of its error path), and what it builds is the same for
+  // every script.
+  creating_ = true;
   ctx_ = duk_create_heap(Allocate, Reallocate, Free, this, nullptr);
+  creating_ = false;
 }
 
 PacScript::Heap::~Heap() {
@@ -181,13 +174,12 @@ PacScript::Heap& PacScript::Heap::Of(duk_context* ctx) {
   return *static_cast<Heap*>(functions.udata);
 }
 
-bool PacScript::Heap::Reserve(std::size_t more) {
-  if (used_ > limits_.memory_bytes || more > limits_.memory_bytes - used_) {
-    refused_ = true;
-    return false;
+bool PacScript::Heap::Admits(std::size_t more) {
+  if (creating_ || (used_ <= limits_.memory_bytes && more <= limits_.memory_bytes - used_)) {
+    return true;
   }
-  used_ += more;
-  return true;
+  refused_ = true;
+  return false;
 }
 
 bool PacScript::Heap::PastDeadline() {

@@ -14,9 +14,11 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::pac {
 // What one script may use. `deadline` bounds the script's own running, once for its top level
 // in Load and once per FindProxy; the time it waits on name lookups is bounded apart, by
 // `lookup_deadline` for each of at most `most_name_lookups` distinct names per evaluation. So an
-// evaluation lasts at most deadline + most_name_lookups * lookup_deadline.
+// evaluation lasts at most deadline + most_name_lookups * lookup_deadline. The default deadline
+// leaves room for noticing it (every few hundred thousand instructions) and handing the answer
+// back, so that a script that loops is done with within a second.
 struct PacLimits {
-  std::chrono::milliseconds deadline{1000};
+  std::chrono::milliseconds deadline{900};
   std::size_t memory_bytes = 32 * 1024 * 1024;  // The whole heap of one script.
   int most_name_lookups = 20;
   std::chrono::milliseconds lookup_deadline{1000};

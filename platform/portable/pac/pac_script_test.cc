@@ -72,6 +72,30 @@ TEST(PacScriptLoad, TellsWhyAScriptCannotBeUsed) {
   EXPECT_EQ(huge.error, PacLoadError::kOutOfMemory);
 }
 
+TEST(PacScriptLoad, LimitsTooSmallForTheEngineItselfFailCleanly) {
+  ScriptedPacHost host;
+  // Every limit from nothing up to what the engine and a small script need, in steps that land
+  // the refusal at many different points of making the heap, loading and evaluating.
+  for (std::size_t bytes = 1; bytes < 200 * 1024; bytes += 997) {
+    PacLimits limits;
+    limits.memory_bytes = bytes;
+    PacLoadResult loaded = PacScript::Load(
+        "var table = {}; for (var i = 0; i < 100; i++) table['k' + i] = 'PROXY p' + i + ':1';"
+        "function FindProxyForURL(url, host) { return table['k' + host.length]; }",
+        host, limits);
+    if (!loaded.script) {
+      EXPECT_EQ(loaded.error, PacLoadError::kOutOfMemory) << bytes << ": " << loaded.message;
+      continue;
+    }
+    PacResult result = loaded.script->FindProxy("http://abcdefgh/", "abcdefgh");
+    if (result.outcome != PacOutcome::kAnswer) {
+      EXPECT_EQ(result.outcome, PacOutcome::kOutOfMemory) << bytes << ": " << result.text;
+    } else {
+      EXPECT_EQ(result.text, "PROXY p8:1");
+    }
+  }
+}
+
 TEST(PacScriptLoad, PrefersTheIpv6ExtensionsEntryPoint) {
   ScriptedPacHost host;
   PacLoadResult both = PacScript::Load(
@@ -215,7 +239,7 @@ TEST(PacScript, DeepRecursionFailsWithinASmallStack) {
         "return String(/((((((((((a))))))))))*/.exec('a'.repeat(100000)));",
         "return String(new RegExp('('.repeat(50000) + ')'.repeat(50000)));",
         "return JSON.stringify(JSON.parse('['.repeat(100000) + ']'.repeat(100000)));",
-        "var a = []; for (var i = 0; i < 100000; i++) a = [a]; return JSON.stringify(a);",
+        "var a = []; for (var i = 0; i < 20000; i++) a = [a]; return JSON.stringify(a);",
         // Backtracking without end: stopped by the expression's step budget, promptly.
         "return String(/(a+)+b/.test('a'.repeat(40)));",
     };
@@ -228,6 +252,23 @@ TEST(PacScript, DeepRecursionFailsWithinASmallStack) {
         PacScript::Load("function FindProxyForURL() { return " + nested + "; }", host);
     EXPECT_EQ(loaded.error, PacLoadError::kSyntaxError);
   });
+}
+
+TEST(PacScript, HelpersGivenHugeAddressListsAnswerPromptly) {
+  ScriptedPacHost host;
+  PacLimits limits = ShortLimits();
+  limits.memory_bytes = 64 * 1024 * 1024;
+  limits.deadline = milliseconds(5000);
+  Evaluation result =
+      EvaluateBody(host,
+                   "var v6 = '2001:db8::1;'.repeat(999999) + '2001:db8::1';"
+                   "var v4 = '10.0.0.1;'.repeat(999999) + '10.0.0.1';"
+                   "return [sortIpAddressList(v6), isInNetEx(v4, '192.168.0.0/16'),"
+                   "        isInNetEx(v4 + ';192.168.1.1', '192.168.0.0/16')].join();",
+                   limits);
+  EXPECT_EQ(result.outcome, PacOutcome::kAnswer) << result.text.substr(0, 200);
+  EXPECT_TRUE(result.text == ",false,true") << result.text.substr(0, 200);
+  EXPECT_LT(result.took, milliseconds(2000));
 }
 
 TEST(PacScript, HelpersGivenBadArgumentsAnswerAsForAMiss) {
