@@ -1,7 +1,11 @@
 #include "platform/posix/deadline_lookup.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <condition_variable>
@@ -25,19 +29,40 @@ struct Lookups {
   std::size_t pending = 0;
 };
 
-LookupAnswer LookUp(const std::string& name) {
+std::vector<std::string> AddressesOf(const addrinfo* answers) {
+  std::vector<std::string> addresses;
+  for (const addrinfo* answer = answers; answer != nullptr; answer = answer->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (answer->ai_family == AF_INET) {
+      bytes = &reinterpret_cast<const sockaddr_in*>(answer->ai_addr)->sin_addr;
+    } else if (answer->ai_family == AF_INET6) {
+      bytes = &reinterpret_cast<const sockaddr_in6*>(answer->ai_addr)->sin6_addr;
+    }
+    if (bytes == nullptr || inet_ntop(answer->ai_family, bytes, text, sizeof text) == nullptr) {
+      continue;
+    }
+    if (std::find(addresses.begin(), addresses.end(), text) == addresses.end()) {
+      addresses.emplace_back(text);
+    }
+  }
+  return addresses;
+}
+
+LookupAnswer LookUp(const std::string& name, LookupFamilies families) {
   addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
+  hints.ai_family = families == LookupFamilies::kIpv4 ? AF_INET : AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_CANONNAME;
   addrinfo* found = nullptr;
   if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) {
-    return {LookupAnswer::Status::kMissing, std::string()};
+    return {LookupAnswer::Status::kMissing, std::string(), {}};
   }
   const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> answers(found, &freeaddrinfo);
   const char* canonical = answers->ai_canonname;
   return {LookupAnswer::Status::kFound,
-          canonical != nullptr && *canonical != '\0' ? canonical : name};
+          canonical != nullptr && *canonical != '\0' ? canonical : name,
+          AddressesOf(answers.get())};
 }
 
 void Answer(const std::shared_ptr<Lookups>& lookups, std::size_t index, LookupAnswer answer) {
@@ -50,7 +75,8 @@ void Answer(const std::shared_ptr<Lookups>& lookups, std::size_t index, LookupAn
 }  // namespace
 
 std::vector<LookupAnswer> LookUpWithin(const std::vector<std::string>& names,
-                                       std::chrono::milliseconds deadline) {
+                                       std::chrono::milliseconds deadline,
+                                       LookupFamilies families) {
   const auto until = std::chrono::steady_clock::now() + deadline;
   auto lookups = std::make_shared<Lookups>();
   lookups->answers.resize(names.size());
@@ -64,8 +90,8 @@ std::vector<LookupAnswer> LookUpWithin(const std::vector<std::string>& names,
       ++lookups->pending;
     }
     try {
-      std::thread([lookups, i, name = names[i]] {
-        LookupAnswer answer = LookUp(name);
+      std::thread([lookups, i, name = names[i], families] {
+        LookupAnswer answer = LookUp(name, families);
         --running_lookups;
         Answer(lookups, i, std::move(answer));
       }).detach();

@@ -1,4 +1,5 @@
 #include "platform/posix/pac_cache.h"
+#include "platform/posix/system_pac_host.h"
 
 #include <algorithm>
 
@@ -63,7 +64,7 @@ void PacCache::Fetch(Entry& entry, const std::string& url, SteadyTime now) {
 }
 
 std::shared_ptr<LoadedPac> LoadPacScript(std::string text) {
-  std::unique_ptr<pac::PacHost> host = pac::MakeSystemPacHost();
+  std::unique_ptr<pac::PacHost> host = MakeSystemPacHost();
   pac::PacLoadResult loaded = pac::PacScript::Load(std::move(text), *host);
   if (!loaded.script) return nullptr;
   return std::make_shared<LoadedPac>(std::move(host), std::move(loaded.script));

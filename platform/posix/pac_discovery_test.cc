@@ -63,7 +63,8 @@ class PacDiscoveryFixture : public ::testing::Test {
                      for (const std::string& name : names) {
                        answers.push_back({wpad_resolves_ ? LookupAnswer::Status::kFound
                                                          : LookupAnswer::Status::kMissing,
-                                          name});
+                                          name,
+                                          {}});
                      }
                      return answers;
                    }}};

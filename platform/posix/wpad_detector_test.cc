@@ -19,17 +19,17 @@ struct FakeNetwork {
   int lookups = 0;
 
   WpadResolver Resolver() {
-    return {
-        [this] { return names; },
-        [this](const std::vector<std::string>& asked) {
-          ++rounds;
-          std::vector<LookupAnswer> answers;
-          for (const std::string& name : asked) {
-            ++lookups;
-            answers.push_back({resolving.count(name) ? Status::kFound : Status::kNoAnswer, name});
-          }
-          return answers;
-        }};
+    return {[this] { return names; },
+            [this](const std::vector<std::string>& asked) {
+              ++rounds;
+              std::vector<LookupAnswer> answers;
+              for (const std::string& name : asked) {
+                ++lookups;
+                answers.push_back(
+                    {resolving.count(name) ? Status::kFound : Status::kNoAnswer, name, {}});
+              }
+              return answers;
+            }};
   }
 };
 

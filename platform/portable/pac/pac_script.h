@@ -51,12 +51,6 @@ class PacHost {
   virtual std::chrono::seconds UtcOffset(std::chrono::system_clock::time_point when) = 0;
 };
 
-// The system's own: getaddrinfo, bounded by the deadline though getaddrinfo itself cannot be
-// interrupted (each lookup runs on a detached thread of its own, and few may be outstanding at
-// once); a connected UDP socket that sends nothing for the outward interface; the system clock
-// and the local time zone.
-std::unique_ptr<PacHost> MakeSystemPacHost();
-
 // How one evaluation ended.
 enum class PacOutcome {
   kAnswer,       // `text` is what the function returned.

@@ -11,8 +11,12 @@
 
 #include "platform/portable/pac/pac_addresses.h"
 #include "platform/portable/pac/pac_script.h"
+#include "platform/posix/system_pac_host.h"
 
-namespace norvo::qvlibrary::nodeproxyresolver::platform::pac {
+namespace norvo::qvlibrary::nodeproxyresolver::platform::posix {
+
+using pac::AddressFamilies;
+using pac::ParseIpAddress;
 namespace {
 
 using std::chrono::milliseconds;
@@ -33,7 +37,7 @@ TEST(SystemPacHost, OutwardAddressesAreAddressesOfTheFamiliesAsked) {
   std::vector<std::string> ipv4 = host->OutwardAddresses(AddressFamilies::kIpv4);
   EXPECT_LE(ipv4.size(), 1u);
   for (const std::string& address : ipv4) {
-    std::optional<IpAddress> parsed = ParseIpAddress(address);
+    std::optional<pac::IpAddress> parsed = ParseIpAddress(address);
     ASSERT_TRUE(parsed) << address;
     EXPECT_FALSE(parsed->ipv6);
   }
@@ -62,4 +66,4 @@ TEST(SystemPacHost, UtcOffsetFollowsTheLocalZoneEastPositive) {
 }
 
 }  // namespace
-}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::pac
+}  // namespace norvo::qvlibrary::nodeproxyresolver::platform::posix
