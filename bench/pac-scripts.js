@@ -299,8 +299,9 @@ async function main() {
 // pac-resolver runs the script on the thread that calls it and has no deadline: a worker runs it
 // so that this thread can watch, and is ended after `ms`.
 function loopInWorker(ms) {
+  const quickjs = JSON.stringify(require.resolve('@tootallnate/quickjs-emscripten'));
   const worker = new Worker(
-    `const { getQuickJS } = require(${JSON.stringify(require.resolve('@tootallnate/quickjs-emscripten'))});
+    `const { getQuickJS } = require(${quickjs});
      const { createPacResolver } = require(${JSON.stringify(require.resolve('pac-resolver'))});
      const { parentPort } = require('node:worker_threads');
      getQuickJS().then(async (qjs) => {

@@ -10,7 +10,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-libgio');
+const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-library');
 
 const root = path.join(__dirname, '..', '..');
 const CHILD = path.join(root, 'test', 'fixtures', 'desktop-settings.js');

@@ -13,6 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { startPacRoutes, script, PAC_TYPE } = require('../helpers/pac-routes-server');
 const { certificateFor } = require('../helpers/squid-proxy');
+const { CURL, hidingSkipReason, withoutLibrary } = require('../helpers/hidden-library');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'pac-calls.js');
 
@@ -254,32 +255,16 @@ test('one fetch serves many calls, and the last good script outlives a failure',
   assert.equal(server.hits('/once.pac'), 2);
 });
 
-function curlPath() {
-  const listed = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' }).stdout || '';
-  const line = listed
-    .split('\n')
-    .find((entry) => entry.includes('libcurl.so.4 (') && entry.includes('x86-64'));
-  return line ? fs.realpathSync(line.split('=>')[1].trim()) : null;
-}
-
-function hidingSkipReason() {
-  if (process.getuid() !== 0) return 'needs root to make a mount namespace (unshare -m)';
-  if (!curlPath()) return 'libcurl.so.4 is not installed here';
-  return false;
-}
-
 // A child in a mount namespace of its own where an empty file hides libcurl.
 test('without libcurl, http scripts fail as unfetchable and say why; file: still works', {
-  skip: hidingSkipReason(),
+  skip: hidingSkipReason(CURL),
 }, async (t) => {
   const folder = temporaryFolder(t);
-  const empty = path.join(folder, 'empty.so');
-  fs.writeFileSync(empty, '');
   const scriptFile = path.join(folder, 'proxy.pac');
   fs.writeFileSync(scriptFile, SCRIPT);
   const server = await served(t, { '/proxy.pac': script(SCRIPT) });
-  const hiding = ['unshare', '-m', '--propagation', 'private', 'sh', '-c'];
-  hiding.push('mount --bind "$1" "$2" && shift 2 && exec "$@"', 'sh', empty, curlPath());
+  const { command, args } = withoutLibrary(CURL, folder, []);
+  const hiding = [command, ...args];
   const overHttp = await ours(kdeNaming(t, `${server.base}/proxy.pac`), URLS, 2, hiding);
   assert.deepEqual(overHttp.rounds, [FAILED_ANSWERS, FAILED_ANSWERS]);
   assert.equal(server.hits('/proxy.pac'), 0);

@@ -14,7 +14,7 @@ const readline = require('node:readline');
 const { spawnStarted } = require('../helpers/spawn');
 const { settle } = require('../helpers/listener');
 const { namespaceSkipReason } = require('../helpers/network-namespace');
-const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-libgio');
+const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-library');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'settings-watch-child.js');
 const SCHEMA = 'org.gnome.system.proxy';

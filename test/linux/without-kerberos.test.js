@@ -11,29 +11,13 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { findLibrary } = require('../../lib/native-library');
+const { GSSAPI, hidingSkipReason, withoutLibrary } = require('../helpers/hidden-library');
 
 const root = path.join(__dirname, '..', '..');
 const library = process.env.PROXY_RESOLVER_ADDON
   ? path.resolve(process.env.PROXY_RESOLVER_ADDON)
   : findLibrary(root);
 const MISSING_PACKAGE = 'Error acquiring security credentials handle -2146893051\n';
-
-function gssapiPath() {
-  const listed = spawnSync('ldconfig', ['-p'], { encoding: 'utf8' }).stdout || '';
-  const line = listed
-    .split('\n')
-    .find((entry) => entry.includes('libgssapi_krb5.so.2 (') && entry.includes('x86-64'));
-  return line ? fs.realpathSync(line.split('=>')[1].trim()) : null;
-}
-
-function skipReason() {
-  if (process.getuid() !== 0) return 'needs root to make a mount namespace (unshare -m)';
-  if (!gssapiPath()) return 'libgssapi_krb5.so.2 is not installed here';
-  const probe = spawnSync('unshare', ['-m', 'true']);
-  if (probe.error || probe.status !== 0)
-    return `unshare -m is not available: ${probe.stderr || probe.error}`;
-  return false;
-}
 
 // Runs a script (the every-function fixture unless told) with the Kerberos library hidden;
 // returns its parsed answer.
@@ -42,36 +26,19 @@ function runWithoutKerberos(
   env,
   args = [path.join(root, 'test', 'fixtures', 'every-function.js'), library],
 ) {
-  const empty = path.join(
-    fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-nokrb-')),
-    'empty.so',
-  );
-  fs.writeFileSync(empty, '');
-  t.after(() => fs.rmSync(path.dirname(empty), { recursive: true, force: true }));
-  const script = 'mount --bind "$1" "$2" && shift 2 && exec "$@"';
-  const run = spawnSync(
-    'unshare',
-    [
-      '-m',
-      '--propagation',
-      'private',
-      'sh',
-      '-c',
-      script,
-      'sh',
-      empty,
-      gssapiPath(),
-      process.execPath,
-      ...args,
-    ],
-    { encoding: 'utf8', env: { ...process.env, ...env } },
-  );
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-nokrb-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const { command, args: hiding } = withoutLibrary(GSSAPI, folder, [process.execPath, ...args]);
+  const run = spawnSync(command, hiding, {
+    encoding: 'utf8',
+    env: { ...process.env, ...env },
+  });
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout);
 }
 
 test('without libgssapi_krb5 the library loads and only Negotiate reports the missing package', {
-  skip: skipReason(),
+  skip: hidingSkipReason(GSSAPI),
 }, (t) => {
   const answer = runWithoutKerberos(t, {
     https_proxy: 'http://proxy.example:3128',
@@ -95,7 +62,7 @@ test('without libgssapi_krb5 the library loads and only Negotiate reports the mi
 });
 
 test('without libgssapi_krb5 the promise API names the library and the packages that give it', {
-  skip: skipReason(),
+  skip: hidingSkipReason(GSSAPI),
 }, (t) => {
   const script = `
     const { createPromiseApi } =
