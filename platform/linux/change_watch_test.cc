@@ -37,8 +37,11 @@ TEST(ChangeWatchTest, ABurstInKioslavercSignalsTheSettingsSubscribersOnly) {
     const std::uint64_t armed = watch.Subscribe(ChangeKind::kSettings);
     const std::uint64_t unarmed = watch.Subscribe(ChangeKind::kSettings);
     const std::uint64_t network = watch.Subscribe(ChangeKind::kNetwork);
+    const std::uint64_t kept_network = watch.Subscribe(ChangeKind::kNetwork);
     const Event armed_event = events.CreateManualResetEvent();
     const Event unarmed_event = events.CreateManualResetEvent();
+    const Event kept_network_event = events.CreateManualResetEvent();
+    ASSERT_TRUE(watch.Arm(kept_network, kept_network_event));
     {
       // The watch signals its own duplicate: the subscriber's event may go at once.
       const Event network_event = events.CreateManualResetEvent();
@@ -50,12 +53,14 @@ TEST(ChangeWatchTest, ABurstInKioslavercSignalsTheSettingsSubscribersOnly) {
     ASSERT_TRUE(Signalled(armed_event));
     EXPECT_FALSE(posix::SettingsUnchangedSince(started));
     EXPECT_FALSE(Signalled(unarmed_event, 0));
+    EXPECT_FALSE(Signalled(kept_network_event, 0));
     // An announcement that found it unarmed signals it as soon as it is armed.
     ASSERT_TRUE(watch.Arm(unarmed, unarmed_event));
     EXPECT_TRUE(Signalled(unarmed_event, 0));
     watch.Unsubscribe(armed);
     watch.Unsubscribe(unarmed);
     watch.Unsubscribe(network);
+    watch.Unsubscribe(kept_network);
   }
   EXPECT_EQ(posix::SettingsMark(), posix::kUnwatched);
   std::filesystem::remove_all(folder);

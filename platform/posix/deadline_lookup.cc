@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -81,6 +82,8 @@ std::vector<LookupAnswer> LookUpWithin(const std::vector<std::string>& names,
   auto lookups = std::make_shared<Lookups>();
   lookups->answers.resize(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
+    // Copied before a slot is taken, so that a copy that fails leaves every count as it was.
+    std::string name = names[i];
     if (running_lookups.fetch_add(1) >= kMaxRunningLookups) {
       --running_lookups;
       continue;
@@ -90,12 +93,17 @@ std::vector<LookupAnswer> LookUpWithin(const std::vector<std::string>& names,
       ++lookups->pending;
     }
     try {
-      std::thread([lookups, i, name = names[i], families] {
-        LookupAnswer answer = LookUp(name, families);
+      std::thread([lookups, i, name = std::move(name), families] {
+        LookupAnswer answer;
+        try {
+          answer = LookUp(name, families);
+        } catch (const std::bad_alloc&) {
+          // No memory for the answer's text: the name has no answer, as at the deadline.
+        }
         --running_lookups;
         Answer(lookups, i, std::move(answer));
       }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       --running_lookups;
       Answer(lookups, i, LookupAnswer{});
     }
