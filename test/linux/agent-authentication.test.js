@@ -7,7 +7,7 @@
 // first proved with curl, so that a failure points at the agent.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFile, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -21,6 +21,10 @@ const {
 const { startNtlmProxy } = require('../helpers/ntlm-proxy');
 const { usingRealm, missingPrograms } = require('../helpers/kerberos-realm');
 const { send } = require('../helpers/agent-requests');
+const { curl: curlWith } = require('../helpers/curl');
+
+// Kerberos's variables are this process's own.
+const curl = (args) => curlWith(args, process.env);
 
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const missing = missingSquid({ negotiate: true, basic: true });
@@ -44,18 +48,6 @@ function useProxy(url) {
   }
   process.env.http_proxy = url;
   process.env.https_proxy = url;
-}
-
-function curl(args, env = process.env) {
-  return new Promise((resolve) => {
-    const options = { env: { ...env, PATH: process.env.PATH } };
-    execFile(
-      'curl',
-      ['--silent', '--show-error', '--max-time', '10', ...args],
-      options,
-      (_, out, err) => resolve({ out, err }),
-    );
-  });
 }
 
 // Requests to each origin, in turn, through one agent: their answers, and how many connections

@@ -6,13 +6,14 @@
 // proxy whose certificate that root issued is trusted so too. curl proves squid first.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFile, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { createAgent } = require('../../lib/agent');
 const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
 const { send } = require('../helpers/agent-requests');
+const { curl } = require('../helpers/curl');
 
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const missing = missingSquid({ negotiate: false, bump: true });
@@ -53,17 +54,6 @@ function companyRoot(dir) {
     file: cert,
     issue,
   };
-}
-
-function curl(args) {
-  return new Promise((resolve) => {
-    execFile(
-      'curl',
-      ['--silent', '--show-error', '--max-time', '10', ...args],
-      { env: { PATH: process.env.PATH } },
-      (error, out, err) => resolve({ out, err }),
-    );
-  });
 }
 
 describe('the agent through a TLS-intercepting squid whose root only the system trusts', {

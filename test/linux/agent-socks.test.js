@@ -6,7 +6,7 @@
 // curl, so that a failure points at the agent.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFile, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const { createAgent } = require('../../lib/agent');
 const { startOrigins } = require('../helpers/squid-proxy');
 const {
@@ -16,6 +16,7 @@ const {
   missingSocksServers,
 } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
+const { curl } = require('../helpers/curl');
 
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const missing = missingSocksServers();
@@ -27,17 +28,6 @@ function useProxy(url) {
   for (const name of [...PROXY_VARIABLES, 'no_proxy', 'NO_PROXY']) delete process.env[name];
   process.env.http_proxy = url;
   process.env.https_proxy = url;
-}
-
-function curl(args) {
-  return new Promise((resolve) => {
-    execFile(
-      'curl',
-      ['--silent', '--show-error', '--max-time', '10', ...args],
-      { env: { PATH: process.env.PATH } },
-      (error, out, err) => resolve({ out, err }),
-    );
-  });
 }
 
 describe('the agent through SOCKS servers on 127.0.0.1, curl as the reference client', {

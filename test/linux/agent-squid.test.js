@@ -6,7 +6,7 @@
 // is first proved with curl, so that a failure points at the agent.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFile, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const https = require('node:https');
 const { createAgent } = require('../../lib/agent');
 const {
@@ -16,6 +16,7 @@ const {
   certificateFor,
 } = require('../helpers/squid-proxy');
 const { send } = require('../helpers/agent-requests');
+const { curl } = require('../helpers/curl');
 
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const missing = missingSquid({ negotiate: false, basic: true });
@@ -32,17 +33,6 @@ function useProxy(url) {
 }
 
 // Without blocking this process, whose origins answer it.
-function curl(args) {
-  return new Promise((resolve) => {
-    execFile(
-      'curl',
-      ['--silent', '--show-error', '--max-time', '10', ...args],
-      { env: { PATH: process.env.PATH } },
-      (error, out, err) => resolve({ out, err }),
-    );
-  });
-}
-
 describe('the agent through squid on 127.0.0.1, curl as the reference client', {
   skip: noCurl || noSquid,
 }, () => {
