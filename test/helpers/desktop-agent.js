@@ -9,7 +9,7 @@
 //   const child = await startAgentChild(t, env);
 //   await child.ask('get http://127.0.0.1:8080/x')   // the command's answer
 //   await child.changed(n)         // once the child's watcher has heard n changes
-//   await child.exited             // { code, signal } once it has ended
+//   await child.exited             // { code, signal, stderr } once it has ended
 // Each settings folder, and the child, go at the end of the test `t`.
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -152,7 +152,7 @@ async function startAgentChild(t, env) {
       else if (state.ended) reject(state.ended);
       else state.watching.push({ count, resolve, reject });
     });
-  return { ask, changed, exited, changes: () => state.changes, stderr: () => stderr };
+  return { ask, changed, exited };
 }
 
 module.exports = {

@@ -126,7 +126,7 @@ async function carriedBy(child, url) {
   return carrier(url, counts);
 }
 
-test('curl: each squid reaches both origins; the dead proxy fails; the script is served', {
+test('curl: each squid reaches both origins; the dead proxies fail; the script is served', {
   skip,
 }, async () => {
   pacScripts['/curl.pac'] = deadThenSquid('closing');
@@ -138,9 +138,17 @@ test('curl: each squid reaches both origins; the dead proxy fails; the script is
     const answer = await curl(['--proxy', squid.url, `${held.url}/quick`]);
     assert.equal(answer.out, 'held origin: /quick', answer.err);
   }
-  const refused = await curl(['--proxy', `http://127.0.0.1:${dead.closing.port}`, origins.httpUrl]);
-  assert.notEqual(refused.status, 0);
-  assert.equal(refused.out, '');
+  // curl's codes: 52, an empty reply, or 56, a reset; 28, its own deadline (the later
+  // --max-time) passed.
+  for (const [kind, codes] of [
+    ['closing', [52, 56]],
+    ['silent', [28]],
+  ]) {
+    const proxy = `http://127.0.0.1:${dead[kind].port}`;
+    const failed = await curl(['--max-time', '2', '--proxy', proxy, origins.httpUrl]);
+    assert.ok(codes.includes(failed.status), `${kind}: ${failed.status} ${failed.err}`);
+    assert.equal(failed.out, '');
+  }
   assert.equal((await curl([`${pac.base}/curl.pac`])).out, pacScripts['/curl.pac']);
 });
 
@@ -195,7 +203,7 @@ test('http: targets first: a dead proxy that took the request passes it on, trie
         desktop.kdeSettings(st, desktop.kdeAuto(`${pac.base}/${kind}.pac`)),
       );
       const before = dead[kind].connections();
-      const plain = await child.ask(`many 20 ${origins.httpUrl}?${kind}`);
+      const plain = await child.ask(`many 20 ${origins.httpUrl}/${kind}`);
       assert.deepEqual(plain.answers, Array(20).fill(200));
       const tried = dead[kind].connections() - before;
       assert.ok(tried <= 2, `the dead proxy was tried ${tried} times`);
@@ -203,7 +211,7 @@ test('http: targets first: a dead proxy that took the request passes it on, trie
   }
 });
 
-// [label, skip, first settings, the change, the desktop]
+// [label, skip, first settings, the change]
 const CHANGES = [
   [
     'GNOME: manual proxy A → manual proxy B',

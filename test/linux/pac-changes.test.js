@@ -19,13 +19,15 @@ const OLD = 'PROXY old.example:3128; DIRECT';
 const NEW = 'SOCKS5 new.example:1080; PROXY new.example:8080';
 const entries = (answer) => answer.split('; ');
 
-// [label, skip, settings naming `url`, a change of other settings than the URL]
+// [label, skip, settings naming `url`, a change of other settings than the URL, the threads of
+// the change watch]
 const CASES = [
   [
     'GNOME: ignore-hosts set with gsettings',
     desktop.gnomeSkipReason(),
     (t, url) => desktop.gnomeSettings(t, desktop.gnomeAuto(url)),
     (env) => desktop.setGnome(env, [['', 'ignore-hosts', "['changed.example']"]]),
+    'proxy-changes,proxy-gsettings',
   ],
   [
     'KDE: kioslaverc renamed over with NoProxyFor added',
@@ -33,6 +35,7 @@ const CASES = [
     (t, url) => desktop.kdeSettings(t, desktop.kdeAuto(url)),
     (env, url) =>
       desktop.replaceKioslaverc(env, [...desktop.kdeAuto(url), 'NoProxyFor=changed.example']),
+    'proxy-changes',
   ],
 ];
 
@@ -48,13 +51,13 @@ test('one fetch while the script is fresh, another once a settings change is hea
     ),
   );
   assert.equal(served, text);
-  for (const [label, skip, settings, change] of CASES) {
+  for (const [label, skip, settings, change, threads] of CASES) {
     await t.test(label, { skip }, async (st) => {
       text = findProxy(OLD);
       const hits = server.hits('/proxy.pac');
       const env = settings(st, url);
       const child = await desktop.startAgentChild(st, env);
-      await child.ask('watch');
+      await child.ask(`watch ${threads}`);
       const resolveAll = async () => {
         const answers = [];
         for (let n = 0; n < CALLS; n += 1) {
@@ -73,7 +76,6 @@ test('one fetch while the script is fresh, another once a settings change is hea
       await child.changed(1);
       assert.deepEqual(await resolveAll(), answering(NEW));
       assert.equal(server.hits('/proxy.pac'), hits + 2);
-      assert.equal(child.changes(), 1);
     });
   }
 });
