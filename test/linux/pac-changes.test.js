@@ -7,10 +7,11 @@
 // answers the new one's entries. The server's hits count the fetches.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFile } = require('node:child_process');
+const { execFile, spawnSync } = require('node:child_process');
 const { startPacRoutes, script } = require('../helpers/pac-routes-server');
 const desktop = require('../helpers/desktop-agent');
 
+const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const URLS = ['http://a.example/', 'https://b.example/x'];
 const CALLS = 10;
 
@@ -39,7 +40,9 @@ const CASES = [
   ],
 ];
 
-test('one fetch while the script is fresh, another once a settings change is heard', async (t) => {
+test('one fetch while the script is fresh, another once a settings change is heard', {
+  skip: noCurl,
+}, async (t) => {
   let text = findProxy(OLD);
   const server = await startPacRoutes({ '/proxy.pac': (...args) => script(text)(...args) });
   t.after(() => server.close());
