@@ -40,8 +40,10 @@ class BadProxies {
 
   // Runs `attempt()` for the proxy `key`, or, while another request's attempt on a proxy not
   // known to work is in flight, waits for it: its failure is this request's too. Answers what
-  // `attempt()` answers.
-  async attempt(key, attempt) {
+  // `attempt()` answers. `proof(result)`, where given, is a promise that settles once what it
+  // answered shows the proxy working or failing (an http: target's proxy is sent the request as
+  // soon as it connects, and works once it answers): the trial stays open until then.
+  async attempt(key, attempt, proof) {
     for (;;) {
       const trial = this.#trials.get(key);
       if (trial === undefined || this.#working.has(key)) break;
@@ -50,17 +52,36 @@ class BadProxies {
     }
     if (this.#working.has(key)) return this.#settle(key, attempt());
     let report;
-    this.#trials.set(key, new Promise((resolve) => (report = resolve)));
+    const trial = new Promise((resolve) => (report = resolve));
+    this.#trials.set(key, trial);
+    const end = (failure) => {
+      report(failure);
+      if (this.#trials.get(key) === trial) this.#trials.delete(key);
+    };
+    let result;
     try {
-      const result = await this.#settle(key, attempt());
-      report(null);
-      return result;
+      result = await attempt();
     } catch (error) {
-      report(this.#failedProxy(error) ? error : null);
+      if (this.#failedProxy(error)) this.#working.delete(key);
+      end(this.#failedProxy(error) ? error : null);
       throw error;
-    } finally {
-      this.#trials.delete(key);
     }
+    if (proof === undefined) {
+      this.#working.add(key);
+      end(null);
+      return result;
+    }
+    proof(result).then(
+      () => {
+        this.#working.add(key);
+        end(null);
+      },
+      (error) => {
+        this.#working.delete(key);
+        end(error);
+      },
+    );
+    return result;
   }
 
   async #settle(key, attempted) {

@@ -136,13 +136,16 @@ class RouteConnector {
     const socket =
       entry.kind === 'DIRECT'
         ? await reachThrough(entry, context)
-        : await this.#bad.attempt(entry.key, async () =>
-            reachThrough(entry, {
-              ...context,
-              credentials: (await this.#credentials.identityOf(entry)).identity,
-              authorization: this.basicFor(entry),
-              converse: () => this.conversation(entry),
-            }),
+        : await this.#bad.attempt(
+            entry.key,
+            async () =>
+              reachThrough(entry, {
+                ...context,
+                credentials: (await this.#credentials.identityOf(entry)).identity,
+                authorization: this.basicFor(entry),
+                converse: () => this.conversation(entry),
+              }),
+            target.secure ? undefined : answers,
           );
     if (!target.secure) return socket;
     try {
@@ -223,6 +226,27 @@ class RouteConnector {
     this.#spns.clear();
     this.#onSettingsChange?.();
   }
+}
+
+// An http: target's request goes out as soon as TCP connects: the proxy works once it answers.
+function answers(socket) {
+  return new Promise((resolve, reject) => {
+    const settle = () => {
+      socket.removeListener('data', answered);
+      socket.removeListener('close', closed);
+    };
+    const answered = () => {
+      settle();
+      resolve();
+    };
+    const closed = () => {
+      settle();
+      const error = new Error('The proxy closed the connection without an answer');
+      reject(Object.assign(error, { code: 'ECONNRESET' }));
+    };
+    socket.prependListener('data', answered);
+    socket.once('close', closed);
+  });
 }
 
 function noRoute(target, attempts) {
