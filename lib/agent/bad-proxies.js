@@ -10,6 +10,7 @@ class BadProxies {
   #badUntil = new Map(); // key → time after which it is tried again
   #working = new Set(); // keys whose last attempt connected
   #trials = new Map(); // key → promise of the failure of the attempt in flight, or null
+  #failures = new Map(); // key → { error, at } of its last failed trial, until one works
 
   #failedProxy;
 
@@ -42,8 +43,12 @@ class BadProxies {
   // known to work is in flight, waits for it: its failure is this request's too. Answers what
   // `attempt()` answers. `proof(result)`, where given, is a promise that settles once what it
   // answered shows the proxy working or failing (an http: target's proxy is sent the request as
-  // soon as it connects, and works once it answers): the trial stays open until then.
-  async attempt(key, attempt, proof) {
+  // soon as it connects, and works once it answers): the trial stays open until then. `since`:
+  // when the request came (performance.now()); a request that came before a trial failed shares
+  // that failure, as those that waited for it do, however long its own route took to resolve.
+  async attempt(key, attempt, { proof, since } = {}) {
+    const failed = this.#failures.get(key);
+    if (failed !== undefined && since !== undefined && since <= failed.at) throw failed.error;
     for (;;) {
       const trial = this.#trials.get(key);
       if (trial === undefined || this.#working.has(key)) break;
@@ -55,6 +60,8 @@ class BadProxies {
     const trial = new Promise((resolve) => (report = resolve));
     this.#trials.set(key, trial);
     const end = (failure) => {
+      if (failure === null) this.#failures.delete(key);
+      else this.#failures.set(key, { error: failure, at: performance.now() });
       report(failure);
       if (this.#trials.get(key) === trial) this.#trials.delete(key);
     };
@@ -102,6 +109,7 @@ class BadProxies {
   }
 
   clear() {
+    this.#failures.clear();
     this.#badUntil.clear();
     this.#working.clear();
   }

@@ -71,13 +71,14 @@ class SystemProxyDispatcher extends Dispatcher {
   // A URL asked before has its route at once: the request goes out on a kept connection
   // before dispatch() returns, as it would on undici's own pools.
   async #route(opts, request) {
+    const since = performance.now();
     const target = targetOf(opts.origin);
     const asked = { ...target, href: `${target.origin}${opts.path}` };
     const routed = this.#connector.knownRoute(asked) ?? (await this.#connector.route(asked));
     if (request.finished) return;
     if (routed.candidates.length === 0) throw noRoute(target, routed.skipped);
     const { candidates, skipped } = routed;
-    const route = { target, candidates, skipped, first: candidates[0], request };
+    const route = { target, candidates, skipped, first: candidates[0], request, since };
     await this.#send(opts, request, route, poolName(target, route.first));
   }
 

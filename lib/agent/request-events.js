@@ -8,6 +8,7 @@
 // Whether and why the request ended, and a signal of it, made when a stage first asks for one,
 // as a request on a kept socket never does.
 class RequestEnding {
+  since = performance.now(); // when the request came to the agent
   aborted = false;
   reason = undefined;
   #controller = null;

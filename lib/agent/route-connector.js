@@ -87,15 +87,16 @@ class RouteConnector {
   }
 
   // The socket of the first of `route.candidates` that reaches the target (TLS with it for an
-  // https: target, shaped by `targetTls`), with the entry that carried it.
+  // https: target, shaped by `targetTls`), with the entry that carried it. `route.since`: when
+  // its request came (performance.now()), which shares the failures of proxies found dead since.
   async connect(route, targetTls) {
-    const { target, candidates, signal } = route;
+    const { target, candidates, signal, since } = route;
     const attempts = [...route.skipped];
     const failed = [];
     for (const entry of candidates) {
       let socket;
       try {
-        socket = await this.#through(entry, target, targetTls, signal);
+        socket = await this.#through(entry, target, targetTls, signal, since);
       } catch (error) {
         if (signal.aborted || !failedProxy(error)) throw error;
         debug(
@@ -130,7 +131,7 @@ class RouteConnector {
     this.#watcher.close();
   }
 
-  async #through(entry, target, targetTls, signal) {
+  async #through(entry, target, targetTls, signal, since) {
     const timeouts = this.#timeouts;
     const context = { target, signal, timeouts, proxyTls: () => this.#proxyTls() };
     const socket =
@@ -145,7 +146,7 @@ class RouteConnector {
                 authorization: this.basicFor(entry),
                 converse: () => this.conversation(entry),
               }),
-            target.secure ? undefined : answers,
+            { proof: target.secure ? undefined : answers, since },
           );
     if (!target.secure) return socket;
     try {

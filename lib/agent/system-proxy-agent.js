@@ -110,7 +110,8 @@ class SystemProxyAgent extends http.Agent {
     if (ending.aborted || candidates.length === 0) {
       return req.onSocket(null, ending.aborted ? ending.reason : noRoute(target, skipped));
     }
-    const route = { target, candidates, skipped, first: candidates[0], identity, ending };
+    const { since } = ending;
+    const route = { target, candidates, skipped, first: candidates[0], identity, ending, since };
     // ClientRequest's own copy of the options, made for this request: a spread copy of it
     // would cost as much as the rest of the routing.
     options.port = target.port;

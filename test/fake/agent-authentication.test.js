@@ -8,42 +8,23 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
 const { Readable } = require('node:stream');
-const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/create-promise-api');
-const { agentOver } = require('../../lib/agent/create-agent');
-const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { send } = require('../helpers/agent-requests');
+const {
+  fake,
+  changeSettings,
+  agentFor: agentForFake,
+  answerEntries,
+} = require('../helpers/fake-agents');
 
-const fake = addon.FakePlatform;
-const createAgent = agentOver(createPromiseApi(addon));
-const FAST = { timeouts: { connect: 2000, proxyAnswer: 2000 } };
+// Answers to authentication legs take the fake's contexts a while.
+const PATIENT = { timeouts: { connect: 2000, proxyAnswer: 2000 } };
 const SEC_E_NO_CREDENTIALS = -2146893042;
 const SEC_E_LOGON_DENIED = -2146893044;
 
-const answerEntries = (...entries) =>
-  fake.setWinHttpScript({
-    config: { autoConfigUrl: 'http://127.0.0.1/p.pac' },
-    structured: entries,
-  });
-
-async function changeSettings() {
-  for (let tries = 0; !fake.changeRegistry(); tries += 1) {
-    if (tries > 2000) throw new Error('no notification was armed');
-    await new Promise((resolve) => setTimeout(resolve, 1));
-  }
-}
-
-function agentFor(t, options = FAST) {
-  const agent = createAgent(options);
-  t.after(() => {
-    agent.destroy();
-    assertNothingOpen(fake);
-  });
-  return agent;
-}
+const agentFor = (t, options = PATIENT) => agentForFake(t, options);
 
 const BASIC = `Basic ${Buffer.from('alice:pw').toString('base64')}`;
 const OFFER = ['Basic realm="a, Negotiate"', 'NTLM', 'Negotiate'];
@@ -130,7 +111,7 @@ test('the scheme: Negotiate, then NTLM, then Basic, among those that can answer'
     await t.test(label, async (sub) => {
       answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
       fake.setNegotiateScript({ ...script, continueTokenLength: 24 });
-      const agent = agentFor(sub, { ...FAST, ...options });
+      const agent = agentFor(sub, { ...PATIENT, ...options });
       const [plain, secure] = await schemesThrough(agent);
       assert.equal(plain, expected);
       const refused = 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED 407';
@@ -182,7 +163,7 @@ test('a conversation that cannot end: too many legs; a 407 that closes: the answ
     // Negotiate is missing; NTLM's second leg fails; Basic carries.
     fake.setNegotiateScript({ missingPackage: 'Negotiate', continueStatus: SEC_E_LOGON_DENIED });
     const agent = agentFor(sub, {
-      ...FAST,
+      ...PATIENT,
       credentials: () => ({ username: 'alice', password: 'pw' }),
     });
     assert.deepEqual(await schemesThrough(agent), ['through Basic', 'tunnelled']);
@@ -198,7 +179,10 @@ test('different identities never share a socket; one identity keeps its socket',
   t.after(() => proxy.close());
   answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
   let user = 'alice';
-  const agent = agentFor(t, { ...FAST, credentials: () => ({ username: user, password: 'pw' }) });
+  const agent = agentFor(t, {
+    ...PATIENT,
+    credentials: () => ({ username: user, password: 'pw' }),
+  });
   const first = await send(origins.httpUrl, { agent });
   assert.equal((await send(origins.httpUrl, { agent })).body, first.body);
   user = 'bob';
@@ -257,7 +241,7 @@ test('a proxy that hangs up unanswered: the request goes whole to the next entry
 
   await t.test('PROXY closing; PROXY good: the very first request', async (sub) => {
     answerEntries(closing, `PROXY 127.0.0.1:${good.port}`);
-    const agent = agentFor(sub, { ...FAST, badProxyRetryMs: 60_000 });
+    const agent = agentFor(sub, { ...PATIENT, badProxyRetryMs: 60_000 });
     const before = dead.closing.connections();
     assert.equal((await send(origins.httpUrl, { agent })).body, origins.httpUrl);
     assert.equal((await send(`${origins.httpUrl}?2`, { agent })).statusCode, 200);

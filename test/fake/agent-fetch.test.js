@@ -7,23 +7,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
 const undici = require('undici');
-const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/create-promise-api');
-const { dispatcherOver } = require('../../lib/agent/create-agent');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startOrigins, startSquid, missingSquid } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
+const { fake, createDispatcher, FAST, answerEntries } = require('../helpers/fake-agents');
 
-const fake = addon.FakePlatform;
-const createDispatcher = dispatcherOver(createPromiseApi(addon));
-const PAC = 'http://127.0.0.1/proxy.pac';
-const FAST = { timeouts: { connect: 2000, proxyAnswer: 300 } };
 const noSquid = missingSquid({ negotiate: false }).length ? 'squid is not installed' : false;
-
-// resolveProxy answers these entries for every URL until the next call.
-const answerEntries = (...entries) =>
-  fake.setWinHttpScript({ config: { autoConfigUrl: PAC }, structured: entries });
 
 // The three clients of a dispatcher, each answering { status, body }.
 const CLIENTS = {

@@ -6,24 +6,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const https = require('node:https');
-const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/create-promise-api');
-const { agentOver } = require('../../lib/agent/create-agent');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startOrigins, certificateFor } = require('../helpers/squid-proxy');
 const { send } = require('../helpers/agent-requests');
-
-const fake = addon.FakePlatform;
-const createAgent = agentOver(createPromiseApi(addon));
-const PAC = 'http://127.0.0.1/proxy.pac';
-
-async function changeSettings() {
-  for (let tries = 0; !fake.changeRegistry(); tries += 1) {
-    if (tries > 2000) throw new Error('no notification was armed');
-    await new Promise((resolve) => setTimeout(resolve, 1));
-  }
-}
+const { fake, createAgent, PAC, changeSettings } = require('../helpers/fake-agents');
 
 // A proxy that says who it is in what it answers itself, and tunnels CONNECTs.
 const namedProxy = (name) =>

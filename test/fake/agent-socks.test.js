@@ -6,23 +6,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
-const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/create-promise-api');
-const { agentOver } = require('../../lib/agent/create-agent');
 const { parseEntry } = require('../../lib/agent/proxy-entries');
-const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
-
-const fake = addon.FakePlatform;
-const createAgent = agentOver(createPromiseApi(addon));
-const PAC = 'http://127.0.0.1/proxy.pac';
-const FAST = { timeouts: { connect: 2000, proxyAnswer: 300 } };
-
-const answerEntries = (...entries) =>
-  fake.setWinHttpScript({ config: { autoConfigUrl: PAC }, structured: entries });
+const { fake, answerEntries, agentFor } = require('../helpers/fake-agents');
 
 let origins;
 let dead;
@@ -37,15 +26,6 @@ test.before(async () => {
 });
 test.after(() => Promise.all([origins, dead, socks, refusing].map((peer) => peer.close())));
 test.beforeEach(() => fake.resetFakes());
-
-function agentFor(t, options = FAST) {
-  const agent = createAgent(options);
-  t.after(() => {
-    agent.destroy();
-    assertNothingOpen(fake);
-  });
-  return agent;
-}
 
 test('SOCKS entries: default port 1080, kinds by word or by URL scheme', () => {
   const CASES = [

@@ -6,31 +6,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { inspect } = require('node:util');
-const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/create-promise-api');
-const { agentOver } = require('../../lib/agent/create-agent');
-const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startOrigins, certificateFor } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { send } = require('../helpers/agent-requests');
-
-const fake = addon.FakePlatform;
-const createAgent = agentOver(createPromiseApi(addon));
-const PAC = 'http://127.0.0.1/proxy.pac';
-const FAST = { timeouts: { connect: 2000, proxyAnswer: 300 } };
-
-// resolveProxy answers these entries for every URL until the next call.
-const answerEntries = (...entries) =>
-  fake.setWinHttpScript({ config: { autoConfigUrl: PAC }, structured: entries });
-
-// The watch thread arms its notification on its own: change until one was armed.
-async function changeSettings() {
-  for (let tries = 0; !fake.changeRegistry(); tries += 1) {
-    if (tries > 2000) throw new Error('no notification was armed');
-    await new Promise((resolve) => setTimeout(resolve, 1));
-  }
-}
+const { fake, FAST, answerEntries, changeSettings, agentFor } = require('../helpers/fake-agents');
 
 let origins;
 let proxy;
@@ -52,16 +32,6 @@ test.after(async () => {
   await Promise.all([origins.close(), dead.close(), proxy.close()]);
 });
 test.beforeEach(() => fake.resetFakes());
-
-// An agent for one test, destroyed after it; the library holds nothing open then.
-function agentFor(t, options = FAST) {
-  const agent = createAgent(options);
-  t.after(() => {
-    agent.destroy();
-    assertNothingOpen(fake);
-  });
-  return agent;
-}
 
 test('each kind of dead proxy passes an https request on to the next entry', async (t) => {
   for (const kind of ['refused', 'closing', 'silent']) {
