@@ -4,22 +4,15 @@
 // with a manual proxy in the registry, an http: request in the absolute form and an https: one's
 // CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate);
 // useSystemProxy() making plain fetch and http.get take the same proxy.
-const { describe, test, before, after } = require('node:test');
+const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const http = require('node:http');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver, dispatcherOver } = require('../../lib/agent/create-agent');
 const { systemProxyOver } = require('../../lib/agent/use-system-proxy');
-const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { send } = require('../helpers/agent-requests');
-const {
-  windowsOnly,
-  CONNECTIONS,
-  ProxyFlags,
-  preserveRegValue,
-  writeConnectionSettings,
-} = require('../helpers/windows-registry');
+const { windowsOnly, ProxyFlags, writeConnectionSettings } = require('../helpers/windows-registry');
+const { usingRegistryPeers } = require('../helpers/registry-agent-peers');
 
 const { DIRECT, PROXY } = ProxyFlags;
 const api = createPromiseApi(addon);
@@ -27,31 +20,13 @@ const createDispatcher = dispatcherOver(api);
 const useSystemProxy = systemProxyOver(agentOver(api), createDispatcher);
 
 describe('fetch over the registry settings', { skip: windowsOnly }, () => {
-  let restore;
-  let proxy;
-  let origin;
-  before(async () => {
-    restore = preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings');
-    // The proxy answers for origin.example itself.
-    proxy = await startScriptedProxy((request) =>
-      request.method === 'CONNECT'
-        ? { status: 403, headers: { 'X-Seen': request.target } }
-        : { status: 200, body: `proxied ${request.target}` },
-    );
-    origin = http.createServer((request, response) => response.end(`direct ${request.url}`));
-    await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
-  });
-  after(async () => {
-    await proxy?.close();
-    origin?.close();
-    restore?.();
-  });
+  const peers = usingRegistryPeers();
 
   test('no proxy: DIRECT', async () => {
     writeConnectionSettings({ flags: DIRECT });
     const dispatcher = createDispatcher();
     try {
-      const url = `http://127.0.0.1:${origin.address().port}/x`;
+      const url = `http://127.0.0.1:${peers.origin.address().port}/x`;
       assert.equal(await (await fetch(url, { dispatcher })).text(), 'direct /x');
     } finally {
       await dispatcher.destroy();
@@ -59,7 +34,7 @@ describe('fetch over the registry settings', { skip: windowsOnly }, () => {
   });
 
   test('a manual proxy: the absolute form, and CONNECT; then for plain fetch', async () => {
-    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${proxy.port}` });
+    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${peers.proxy.port}` });
     const dispatcher = createDispatcher();
     try {
       const plain = await fetch('http://origin.example/page', { dispatcher });

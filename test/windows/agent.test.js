@@ -8,14 +8,12 @@
 // (test/wine/ has a TLS-intercepting squid's case).
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const http = require('node:http');
 const https = require('node:https');
 const fs = require('node:fs');
 const path = require('node:path');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver } = require('../../lib/agent/create-agent');
-const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startNtlmProxy } = require('../helpers/ntlm-proxy');
 const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
@@ -27,36 +25,19 @@ const {
   writeConnectionSettings,
   addUserRoot,
 } = require('../helpers/windows-registry');
+const { usingRegistryPeers } = require('../helpers/registry-agent-peers');
 
 const { DIRECT, PROXY } = ProxyFlags;
 const createAgent = agentOver(createPromiseApi(addon));
 
 describe('the agent over the registry settings', { skip: windowsOnly }, () => {
-  let restore;
-  let proxy;
-  let origin;
-  before(async () => {
-    restore = preserveRegValue(CONNECTIONS, 'DefaultConnectionSettings');
-    // The proxy answers for origin.example itself.
-    proxy = await startScriptedProxy((request) =>
-      request.method === 'CONNECT'
-        ? { status: 403, headers: { 'X-Seen': request.target } }
-        : { status: 200, body: `proxied ${request.target}` },
-    );
-    origin = http.createServer((request, response) => response.end(`direct ${request.url}`));
-    await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
-  });
-  after(async () => {
-    await proxy?.close();
-    origin?.close();
-    restore?.();
-  });
+  const peers = usingRegistryPeers();
 
   test('no proxy: DIRECT', async () => {
     writeConnectionSettings({ flags: DIRECT });
     const agent = createAgent();
     try {
-      const answer = await send(`http://127.0.0.1:${origin.address().port}/x`, { agent });
+      const answer = await send(`http://127.0.0.1:${peers.origin.address().port}/x`, { agent });
       assert.equal(answer.body, 'direct /x');
     } finally {
       agent.destroy();
@@ -64,7 +45,7 @@ describe('the agent over the registry settings', { skip: windowsOnly }, () => {
   });
 
   test('a manual proxy: the absolute form, and CONNECT', async () => {
-    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${proxy.port}` });
+    writeConnectionSettings({ flags: DIRECT | PROXY, proxy: `127.0.0.1:${peers.proxy.port}` });
     const agent = createAgent();
     try {
       const plain = await send('http://origin.example/page', { agent });
