@@ -56,6 +56,7 @@ class ProxiedExchange extends Duplex {
   #copied = 0;
   #received = Buffer.alloc(0);
   #conversation;
+  #writtenWhole;
   #sentLeg = false;
   #moving = false; // between a hang-up and the next entry's socket
   #ended = false;
@@ -70,8 +71,10 @@ class ProxiedExchange extends Duplex {
     this.#attach(socket, entry);
   }
 
-  // A request starts on this stream: watched until its answer's head.
-  begin() {
+  // A request starts on this stream: watched until its answer's head. `writtenWhole()` tells
+  // whether its client has written all of it (by default, Node's request on this socket).
+  begin(writtenWhole = () => this._httpMessage?.writableEnded === true) {
+    this.#writtenWhole = writtenWhole;
     this.#guarding = true;
     this.#copy = [];
     this.#copied = 0;
@@ -244,7 +247,7 @@ class ProxiedExchange extends Duplex {
 
   // Whether the request may go again on this socket: copied whole, and written whole.
   #repeatable() {
-    return this.#copied <= MOST_COPIED_BYTES && this._httpMessage?.writableEnded === true;
+    return this.#copied <= MOST_COPIED_BYTES && this.#writtenWhole();
   }
 
   // The answer's head (and what came with it) goes to the request; the watch ends.

@@ -13,6 +13,7 @@ const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver } = require('../../lib/agent/create-agent');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
+const { startAuthenticatingProxy, startEchoOrigin } = require('../helpers/authenticating-proxy');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { send } = require('../helpers/agent-requests');
@@ -43,42 +44,6 @@ function agentFor(t, options = FAST) {
     assertNothingOpen(fake);
   });
   return agent;
-}
-
-const BASIC = `Basic ${Buffer.from('alice:pw').toString('base64')}`;
-const OFFER = ['Basic realm="a, Negotiate"', 'NTLM', 'Negotiate'];
-
-// A proxy that offers Basic, NTLM and Negotiate (in that order) and lets a connection through
-// after one Negotiate leg, two NTLM legs, or alice's Basic on each request; the http: answer and
-// the tunnelled one name the scheme. `challenge` is its NTLM challenge (and any Negotiate one).
-function startAuthenticatingProxy({ challenge = 'Y2hhbGxlbmdl', close = false } = {}) {
-  const through = new Map(); // connection → scheme it authenticated with
-  const ntlmStarted = new Set(); // connections that sent NTLM's first leg
-  const refuse = (offer = OFFER) => ({
-    status: 407,
-    headers: { 'Proxy-Authenticate': offer, ...(close ? { connection: 'close' } : {}) },
-    body: 'authenticate first',
-    close,
-  });
-  const pass = (request, scheme) => {
-    if (scheme !== 'Basic') through.set(request.connection, scheme);
-    return request.method === 'CONNECT'
-      ? { tunnel: true }
-      : { status: 200, body: `through ${scheme}` };
-  };
-  return startScriptedProxy((request) => {
-    const known = through.get(request.connection);
-    if (known !== undefined) return pass(request, known);
-    const [scheme, token] = (request.headers['proxy-authorization'] ?? '').split(' ');
-    if (scheme === 'Basic' && `Basic ${token}` === BASIC) return pass(request, 'Basic');
-    if (scheme === 'Negotiate' && token) return pass(request, 'Negotiate');
-    if (scheme === 'NTLM' && token) {
-      if (ntlmStarted.has(request.connection)) return pass(request, 'NTLM');
-      ntlmStarted.add(request.connection);
-      return refuse(`NTLM ${challenge}`);
-    }
-    return refuse();
-  });
 }
 
 let origins;
@@ -214,24 +179,6 @@ test('different identities never share a socket; one identity keeps its socket',
   );
   assert.ok(bobs.length > 0 && bobs.every((request) => `${request.connection}` !== first.body));
 });
-
-// An origin that tells what it was sent: method, target, whether Proxy-Authorization came, and
-// the body's length.
-async function startEchoOrigin() {
-  const server = http.createServer((request, response) => {
-    let length = 0;
-    request.on('data', (chunk) => {
-      length += chunk.length;
-    });
-    request.on('end', () =>
-      response.end(
-        `${request.method} ${request.url} ${'proxy-authorization' in request.headers} ${length}`,
-      ),
-    );
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/echo?q`, close: () => server.close() };
-}
 
 function post(url, agent, body) {
   return new Promise((resolve, reject) => {
