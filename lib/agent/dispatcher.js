@@ -31,10 +31,11 @@ class SystemProxyDispatcher extends Dispatcher {
   #state = null; // 'closed' or 'destroyed'
   #keepAlive;
 
-  constructor(api, { timeouts, badProxyRetryMs, credentials, ca, maxSockets, keepAlive }) {
+  // `routing`: the options the route connector takes, as the agent gives them.
+  constructor(api, { maxSockets, keepAlive, ...routing }) {
     super();
     this.#keepAlive = keepAlive;
-    this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
+    this.#connector = new RouteConnector(api, routing);
     // Without keep-alive undici asks for "Connection: close" and sends one request a socket.
     this.#pools = new DispatcherPools(maxSockets, { pipelining: keepAlive ? 1 : 0 });
   }
