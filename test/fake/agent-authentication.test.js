@@ -16,6 +16,7 @@ const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startAuthenticatingProxy, startEchoOrigin } = require('../helpers/authenticating-proxy');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
+const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
 
 const fake = addon.FakePlatform;
@@ -199,7 +200,8 @@ function post(url, agent, body) {
 test('a proxy that hangs up unanswered: the request goes whole to the next entry', async (t) => {
   const good = await startScriptedProxy((request) => ({ status: 200, body: request.target }));
   const echo = await startEchoOrigin();
-  t.after(() => Promise.all([good.close(), echo.close()]));
+  const socks = await startRecordingSocks();
+  t.after(() => Promise.all([good.close(), echo.close(), socks.close()]));
   const closing = `PROXY 127.0.0.1:${dead.closing.port}`;
 
   await t.test('PROXY closing; PROXY good: the very first request', async (sub) => {
@@ -211,14 +213,17 @@ test('a proxy that hangs up unanswered: the request goes whole to the next entry
     assert.equal(dead.closing.connections(), before + 1, 'the bad proxy was tried again');
   });
 
-  await t.test(
-    'PROXY closing; DIRECT: origin form, no Proxy-Authorization, the body',
-    async (sub) => {
-      answerEntries(closing, 'DIRECT');
-      const agent = agentFor(sub);
-      assert.equal(await post(echo.url, agent, 'x'.repeat(1000)), 'POST /echo?q false 1000');
-    },
-  );
+  // Through SOCKS, as if direct: the origin form, and the target's own time to answer.
+  for (const next of ['DIRECT', 'SOCKS5']) {
+    await t.test(
+      `PROXY closing; ${next}: origin form, no Proxy-Authorization, the body`,
+      async (sub) => {
+        answerEntries(closing, next === 'DIRECT' ? next : `SOCKS5 127.0.0.1:${socks.port}`);
+        const agent = agentFor(sub);
+        assert.equal(await post(echo.url, agent, 'x'.repeat(1000)), 'POST /echo?q false 1000');
+      },
+    );
+  }
 
   await t.test('a body past the copy through a proxy that reads it: all of it', async (sub) => {
     // The echo server takes the absolute form as a proxy would.

@@ -16,6 +16,7 @@ const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startAuthenticatingProxy, startEchoOrigin } = require('../helpers/authenticating-proxy');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
+const { startRecordingSocks } = require('../helpers/socks-servers');
 
 const fake = addon.FakePlatform;
 const createDispatcher = dispatcherOver(createPromiseApi(addon));
@@ -160,7 +161,8 @@ test('bodies after a 407: sent again whole within the copy, else the 407 answers
 test('a proxy that hangs up unanswered: the fetch goes whole to the next entry', async (t) => {
   const good = await startScriptedProxy((asked) => ({ status: 200, body: asked.target }));
   const echo = await startEchoOrigin();
-  t.after(() => Promise.all([good.close(), echo.close()]));
+  const socks = await startRecordingSocks();
+  t.after(() => Promise.all([good.close(), echo.close(), socks.close()]));
   const closing = `PROXY 127.0.0.1:${dead.closing.port}`;
 
   await t.test('PROXY closing; PROXY good: the very first fetch', async (sub) => {
@@ -172,16 +174,18 @@ test('a proxy that hangs up unanswered: the fetch goes whole to the next entry',
     assert.equal(dead.closing.connections(), before + 1, 'the bad proxy was tried again');
   });
 
-  await t.test(
-    'PROXY closing; DIRECT: origin form, no Proxy-Authorization, the body',
-    async (sub) => {
-      answerEntries(closing, 'DIRECT');
-      const dispatcher = dispatcherFor(sub);
-      const body = 'x'.repeat(1000);
-      const answered = await fetch(echo.url, { dispatcher, method: 'POST', body });
-      assert.equal(await answered.text(), 'POST /echo?q false 1000');
-    },
-  );
+  for (const next of ['DIRECT', 'SOCKS5']) {
+    await t.test(
+      `PROXY closing; ${next}: origin form, no Proxy-Authorization, the body`,
+      async (sub) => {
+        answerEntries(closing, next === 'DIRECT' ? next : `SOCKS5 127.0.0.1:${socks.port}`);
+        const dispatcher = dispatcherFor(sub);
+        const body = 'x'.repeat(1000);
+        const answered = await fetch(echo.url, { dispatcher, method: 'POST', body });
+        assert.equal(await answered.text(), 'POST /echo?q false 1000');
+      },
+    );
+  }
 
   await t.test('a body past the copy: the hang-up is the error', async (sub) => {
     answerEntries(closing, 'DIRECT');
