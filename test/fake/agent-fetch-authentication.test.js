@@ -126,6 +126,25 @@ test('a conversation that cannot end: a coded error, no later entry tried', asyn
   assert.equal(proxy.requests.length, 11);
 });
 
+test("the caller's abort while the proxy holds a leg's answer: its error, the socket closed", async (t) => {
+  // A Basic leg gets no answer at all.
+  const proxy = await startScriptedProxy((asked) =>
+    asked.headers['proxy-authorization']
+      ? { raw: '' }
+      : { status: 407, headers: { 'Proxy-Authenticate': 'Basic realm="r"' } },
+  );
+  t.after(() => proxy.close());
+  answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
+  fake.setNegotiateScript({ acquireStatus: SEC_E_NO_CREDENTIALS });
+  const dispatcher = dispatcherFor(t, { ...ALICE, timeouts: { proxyAnswer: 60_000 } });
+  const controller = new AbortController();
+  const fetched = fetch(origins.httpUrl, { dispatcher, signal: controller.signal });
+  while (proxy.requests.length < 2) await new Promise((resolve) => setTimeout(resolve, 5));
+  controller.abort(new Error('given up'));
+  await assert.rejects(fetched, { message: 'given up' });
+  await proxy.idle();
+});
+
 test('bodies after a 407: sent again whole within the copy, else the 407 answers', async (t) => {
   const basic = `Basic ${Buffer.from('alice:pw').toString('base64')}`;
   const echo = await startEchoOrigin({ basic });
