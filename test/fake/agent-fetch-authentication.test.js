@@ -126,7 +126,7 @@ test('a conversation that cannot end: a coded error, no later entry tried', asyn
   assert.equal(proxy.requests.length, 11);
 });
 
-test("the caller's abort while the proxy holds a leg's answer: its error, the socket closed", async (t) => {
+test("an abort while the proxy holds a leg's answer: its reason, the socket closed", async (t) => {
   // A Basic leg gets no answer at all.
   const proxy = await startScriptedProxy((asked) =>
     asked.headers['proxy-authorization']
