@@ -19,26 +19,27 @@ function closedUnsent() {
 }
 
 class Connection {
-  // The entry that carried the socket and the Proxy-Authorization it was reached with.
-  entry;
-  authorization;
+  // The stream in front of a proxy's socket for http: requests, if the socket is one.
+  exchange;
   // Whether it may carry later requests, and how many it has carried.
-  keep;
   uses = 0;
   closed = false;
   client;
   // The dispatcher's pool that holds it.
   pool;
 
+  #entry;
+  #keep;
   #unused;
   #onClosed;
 
-  // `carried`: the route connector's { socket, entry, authorization }; `onClosed(connection)`
-  // once, when the socket has closed or the connection was destroyed.
-  constructor({ socket, entry, authorization }, { keep, target, clientOptions, onClosed }) {
-    this.entry = entry;
-    this.authorization = authorization;
-    this.keep = keep;
+  // `carried`: the route connector's { socket, entry } with the exchange in front of the socket,
+  // if any; `onClosed(connection)` once, when the socket has closed or the connection was
+  // destroyed.
+  constructor({ socket, entry, exchange }, { keep, target, clientOptions, onClosed }) {
+    this.#entry = entry;
+    this.exchange = exchange;
+    this.#keep = keep;
     this.#onClosed = onClosed;
     socket.setNoDelay(true);
     socket.setKeepAlive(true, KEEP_ALIVE_DELAY);
@@ -58,6 +59,17 @@ class Connection {
       this.#ended();
       this.client.destroy(closedUnsent()).catch(() => {});
     });
+  }
+
+  // The entry whose socket carries the requests now: a later one than the first, once the first
+  // hung up on a request.
+  get entry() {
+    return this.exchange?.entry ?? this.#entry;
+  }
+
+  // A connection whose request moved to a later entry is for that request only.
+  get keep() {
+    return this.#keep && this.entry === this.#entry;
   }
 
   // After the request in flight, if any; a socket that never carried one has none.

@@ -50,7 +50,8 @@ function flatHeaders(headers) {
   return flat;
 }
 
-function shapeRequest(opts, target, { entry, authorization }) {
+// `entry` carried the request's connection; `authorization` is the proxy's, if any.
+function shapeRequest(opts, target, entry, authorization) {
   const given = flatHeaders(opts.headers);
   const headers = [];
   let hasHost = false;

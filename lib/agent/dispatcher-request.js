@@ -20,6 +20,7 @@ class DispatchedRequest {
   // and the sender's `settled(error, sent)`, which answers true when it sends the request again.
   #abortLeg = null;
   #sent = false;
+  #written = false;
   #settled = null;
 
   constructor(handler) {
@@ -36,6 +37,11 @@ class DispatchedRequest {
 
   get finished() {
     return this.#finished;
+  }
+
+  // Whether the client has written the whole request on its connection.
+  get written() {
+    return this.#written;
   }
 
   start() {
@@ -64,6 +70,7 @@ class DispatchedRequest {
   send(client, opts, settled) {
     this.#abortLeg = null;
     this.#sent = false;
+    this.#written = false;
     this.#settled = settled;
     client.dispatch(opts, this);
   }
@@ -93,6 +100,7 @@ class DispatchedRequest {
   }
 
   onRequestSent() {
+    this.#written = true;
     return this.#handler.onRequestSent?.();
   }
 

@@ -15,7 +15,7 @@ const { DispatcherPools } = require('./dispatcher-pools');
 const { DispatchedRequest } = require('./dispatcher-request');
 const { Connection, closedBeforeSending } = require('./dispatcher-connection');
 const { targetOf, shapeRequest } = require('./dispatcher-form');
-const { watchUnanswered } = require('./unanswered-proxy');
+const { ProxiedExchange } = require('./proxied-exchange');
 const { takesRequests } = require('./entry-connections');
 
 // The pool of a route, as the agent names it: requests for http: targets share the sockets to
@@ -31,10 +31,11 @@ class SystemProxyDispatcher extends Dispatcher {
   #state = null; // 'closed' or 'destroyed'
   #keepAlive;
 
-  constructor(api, { timeouts, badProxyRetryMs, credentials, ca, maxSockets, keepAlive }) {
+  // `routing`: the options the route connector takes, as the agent gives them.
+  constructor(api, { maxSockets, keepAlive, ...routing }) {
     super();
     this.#keepAlive = keepAlive;
-    this.#connector = new RouteConnector(api, { timeouts, badProxyRetryMs, credentials, ca });
+    this.#connector = new RouteConnector(api, routing);
     // Without keep-alive undici asks for "Connection: close" and sends one request a socket.
     this.#pools = new DispatcherPools(maxSockets, { pipelining: keepAlive ? 1 : 0 });
   }
@@ -92,7 +93,11 @@ class SystemProxyDispatcher extends Dispatcher {
     }
     connection.uses += 1;
     const reused = connection.uses > 1;
-    const shaped = shapeRequest(opts, route.target, connection);
+    const { entry, exchange } = connection;
+    // Through a proxy, the Basic it took before goes at once; other schemes after its 407.
+    const basic = exchange === undefined ? undefined : this.#connector.basicFor(entry);
+    const shaped = shapeRequest(opts, route.target, entry, basic);
+    exchange?.begin(() => request.written);
     request.send(connection.client, shaped, (error, sent) => {
       this.#pools.release(connection);
       // A kept connection that closed as this request came to it: another carries it.
@@ -103,15 +108,22 @@ class SystemProxyDispatcher extends Dispatcher {
   }
 
   async #open(route) {
-    const carried = await this.#connector.connect({ ...route, signal: route.request.signal }, {});
+    const connector = this.#connector;
+    const { socket, entry } = await connector.connect(
+      { ...route, signal: route.request.signal },
+      {},
+    );
     const { target, first } = route;
-    const proxied = !target.secure && takesRequests(carried.entry);
-    if (proxied) watchUnanswered(carried.socket, carried.entry, this.#connector);
-    // The dispatcher answers no 407 itself yet, so an http: request's Basic goes at once.
-    const authorization = proxied ? await this.#connector.basicAtOnce(carried.entry) : undefined;
+    // An http: request through a proxy goes through a stream in front of the proxy's socket,
+    // which answers its 407s and takes it to the next entry when the proxy hangs up unanswered.
+    const exchange =
+      !target.secure && takesRequests(entry)
+        ? new ProxiedExchange(socket, entry, connector.exchangeHooks(route))
+        : undefined;
     // A socket that a later entry than the route's first carried is used for its request only:
     // its pool, named after the first entry, is for sockets through that one.
-    return { ...carried, authorization, keep: this.#keepAlive && carried.entry === first, target };
+    const keep = this.#keepAlive && entry === first;
+    return { socket: exchange ?? socket, entry, exchange, keep, target };
   }
 
   #end(state, callback) {

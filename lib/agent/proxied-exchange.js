@@ -11,7 +11,7 @@
 //   as the request's (a 407 that no scheme is left for among them);
 // - a hang-up before any byte of the first answer on this connection: the proxy is marked bad
 //   and the copy goes to the next entry of the route (in the origin form and without
-//   Proxy-Authorization when that is DIRECT), whose socket this stream then fronts.
+//   Proxy-Authorization when that is DIRECT or SOCKS), whose socket this stream then fronts.
 // A request longer than the copy may be is not sent again: its 407 is the answer, its hang-up
 // its error. Each leg the agent sends again has the proxy-answer deadline.
 const { Duplex } = require('node:stream');
@@ -19,6 +19,7 @@ const {
   codes: { ERR_PROXY_RESOLVER_STAGE_TIMEOUT },
 } = require('../errors');
 const { readHead, bodyLength, keepsConnection } = require('./proxy-answer');
+const { takesRequests } = require('./entry-connections');
 
 const MOST_COPIED_BYTES = 64 * 1024;
 
@@ -56,6 +57,7 @@ class ProxiedExchange extends Duplex {
   #copied = 0;
   #received = Buffer.alloc(0);
   #conversation;
+  #writtenWhole;
   #sentLeg = false;
   #moving = false; // between a hang-up and the next entry's socket
   #ended = false;
@@ -70,8 +72,10 @@ class ProxiedExchange extends Duplex {
     this.#attach(socket, entry);
   }
 
-  // A request starts on this stream: watched until its answer's head.
-  begin() {
+  // A request starts on this stream: watched until its answer's head. `writtenWhole()` tells
+  // whether its client has written all of it (by default, Node's request on this socket).
+  begin(writtenWhole = () => this._httpMessage?.writableEnded === true) {
+    this.#writtenWhole = writtenWhole;
     this.#guarding = true;
     this.#copy = [];
     this.#copied = 0;
@@ -244,7 +248,7 @@ class ProxiedExchange extends Duplex {
 
   // Whether the request may go again on this socket: copied whole, and written whole.
   #repeatable() {
-    return this.#copied <= MOST_COPIED_BYTES && this._httpMessage?.writableEnded === true;
+    return this.#copied <= MOST_COPIED_BYTES && this.#writtenWhole();
   }
 
   // The answer's head (and what came with it) goes to the request; the watch ends.
@@ -323,7 +327,8 @@ class ProxiedExchange extends Duplex {
     }
     this.#attach(next.socket, next.entry);
     this.#moving = false;
-    const direct = next.entry.kind === 'DIRECT';
+    // Through SOCKS the request goes as if direct.
+    const direct = !takesRequests(next.entry);
     const authorization = direct ? undefined : this.#hooks.basicFor(next.entry);
     this.#send(retold(this.#copy, { authorization, originForm: direct }), { direct });
     if (this.#ended) this.#socket.end();

@@ -14,7 +14,7 @@ const { BadProxies } = require('./bad-proxies');
 const { connectTls } = require('./connections');
 const { reachThrough } = require('./entry-connections');
 const { ProxyCredentials } = require('./proxy-credentials');
-const { ProxyConversation, basicToken } = require('./proxy-authentication');
+const { ProxyConversation } = require('./proxy-authentication');
 const { TrustedRoots } = require('./trusted-roots');
 
 const debug = debuglog('proxy-resolver');
@@ -186,13 +186,6 @@ class RouteConnector {
     return this.#credentials.knownTagOf(entry);
   }
 
-  // For a client that answers no 407 itself: the Basic a proxy took before, else Basic from the
-  // identity credentials(proxy) gives, sent at once.
-  async basicAtOnce(entry) {
-    const { identity } = await this.#credentials.identityOf(entry);
-    return this.basicFor(entry) ?? (identity && `Basic ${basicToken(identity)}`);
-  }
-
   // The Basic Proxy-Authorization that a proxy took before, for a first try.
   basicFor(entry) {
     return this.#credentials.basicFor(entry);
@@ -207,6 +200,29 @@ class RouteConnector {
       createNegotiateContext: (options) => this.#api.createNegotiateContext(options),
       accepted: (scheme, header) => credentials.accepted(entry, scheme, header),
     });
+  }
+
+  // What the stream in front of an http: request's proxy socket asks (see ProxiedExchange), for
+  // a connection that `route` ({ target, candidates, skipped }) opened.
+  exchangeHooks(route) {
+    return {
+      timeouts: this.#timeouts,
+      conversation: (entry) => this.conversation(entry),
+      basicFor: (entry) => this.basicFor(entry),
+      hungUp: (entry) => {
+        this.markBad([entry.key]);
+        debug('bad proxy for %d ms: %s hung up unanswered', this.#bad.retryMs, entry.label);
+      },
+      // The entries after the one that hung up, that one's failure listed first.
+      fallback: async (entry, error, signal) => {
+        const later = route.candidates.slice(route.candidates.indexOf(entry) + 1);
+        const skipped = [...route.skipped, { entry: entry.label, error }];
+        if (later.length === 0) throw noRoute(route.target, skipped);
+        const next = await this.connect({ ...route, candidates: later, skipped, signal }, {});
+        debug('sent again %s: %s', route.target.origin, next.entry.label);
+        return next;
+      },
+    };
   }
 
   #spnOf(host) {

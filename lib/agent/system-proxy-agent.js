@@ -5,15 +5,12 @@
 // own pooling keeps the sockets, by a name that holds the route.
 const http = require('node:http');
 const https = require('node:https');
-const { debuglog } = require('node:util');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { takesRequests } = require('./entry-connections');
 const { holdUntilShaped } = require('./request-form');
 const { requestEnding, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
-
-const debug = debuglog('proxy-resolver');
 
 const ROUTE = Symbol('route');
 // A socket that a later entry than the route's first carried is used for its request only: its
@@ -42,12 +39,10 @@ function targetOf(req, options) {
 class SystemProxyAgent extends http.Agent {
   #connector;
 
-  #timeouts;
   #settings = 0;
 
   constructor(api, { agentOptions, ...connectorOptions }) {
     super({ keepAlive: true, ...agentOptions });
-    this.#timeouts = connectorOptions.timeouts;
     this.#connector = new RouteConnector(api, {
       ...connectorOptions,
       onSettingsChange: () => this.#dropProxySockets(),
@@ -142,7 +137,9 @@ class SystemProxyAgent extends http.Agent {
           // As Node's own agents make their sockets.
           socket.setNoDelay(true);
           const proxied = !route.target.secure && takesRequests(entry);
-          const carried = proxied ? new ProxiedExchange(socket, entry, this.#hooks(route)) : socket;
+          const carried = proxied
+            ? new ProxiedExchange(socket, entry, this.#connector.exchangeHooks(route))
+            : socket;
           if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
           carried[CARRIER] = { entry };
           carried[SETTINGS] = this.#settings;
@@ -185,29 +182,6 @@ class SystemProxyAgent extends http.Agent {
       carrier.entry.kind !== 'DIRECT' &&
       socket[SETTINGS] !== this.#settings
     );
-  }
-
-  // What an http: request's stream in front of a proxy asks of the agent.
-  #hooks(route) {
-    const connector = this.#connector;
-    return {
-      timeouts: this.#timeouts,
-      conversation: (entry) => connector.conversation(entry),
-      basicFor: (entry) => connector.basicFor(entry),
-      hungUp: (entry) => {
-        connector.markBad([entry.key]);
-        debug('bad proxy for %d ms: %s hung up unanswered', connector.badProxyRetryMs, entry.label);
-      },
-      // The entries after the one that hung up, that one's failure listed first.
-      fallback: async (entry, error, signal) => {
-        const later = route.candidates.slice(route.candidates.indexOf(entry) + 1);
-        const skipped = [...route.skipped, { entry: entry.label, error }];
-        if (later.length === 0) throw noRoute(route.target, skipped);
-        const next = await connector.connect({ ...route, candidates: later, skipped, signal }, {});
-        debug('sent again %s: %s', route.target.origin, next.entry.label);
-        return next;
-      },
-    };
   }
 }
 

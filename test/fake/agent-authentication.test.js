@@ -9,8 +9,10 @@ const assert = require('node:assert/strict');
 const http = require('node:http');
 const { Readable } = require('node:stream');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
+const { startAuthenticatingProxy, startEchoOrigin } = require('../helpers/authenticating-proxy');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
+const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
 const {
   fake,
@@ -25,42 +27,6 @@ const SEC_E_NO_CREDENTIALS = -2146893042;
 const SEC_E_LOGON_DENIED = -2146893044;
 
 const agentFor = (t, options = PATIENT) => agentForFake(t, options);
-
-const BASIC = `Basic ${Buffer.from('alice:pw').toString('base64')}`;
-const OFFER = ['Basic realm="a, Negotiate"', 'NTLM', 'Negotiate'];
-
-// A proxy that offers Basic, NTLM and Negotiate (in that order) and lets a connection through
-// after one Negotiate leg, two NTLM legs, or alice's Basic on each request; the http: answer and
-// the tunnelled one name the scheme. `challenge` is its NTLM challenge (and any Negotiate one).
-function startAuthenticatingProxy({ challenge = 'Y2hhbGxlbmdl', close = false } = {}) {
-  const through = new Map(); // connection → scheme it authenticated with
-  const ntlmStarted = new Set(); // connections that sent NTLM's first leg
-  const refuse = (offer = OFFER) => ({
-    status: 407,
-    headers: { 'Proxy-Authenticate': offer, ...(close ? { connection: 'close' } : {}) },
-    body: 'authenticate first',
-    close,
-  });
-  const pass = (request, scheme) => {
-    if (scheme !== 'Basic') through.set(request.connection, scheme);
-    return request.method === 'CONNECT'
-      ? { tunnel: true }
-      : { status: 200, body: `through ${scheme}` };
-  };
-  return startScriptedProxy((request) => {
-    const known = through.get(request.connection);
-    if (known !== undefined) return pass(request, known);
-    const [scheme, token] = (request.headers['proxy-authorization'] ?? '').split(' ');
-    if (scheme === 'Basic' && `Basic ${token}` === BASIC) return pass(request, 'Basic');
-    if (scheme === 'Negotiate' && token) return pass(request, 'Negotiate');
-    if (scheme === 'NTLM' && token) {
-      if (ntlmStarted.has(request.connection)) return pass(request, 'NTLM');
-      ntlmStarted.add(request.connection);
-      return refuse(`NTLM ${challenge}`);
-    }
-    return refuse();
-  });
-}
 
 let origins;
 let dead;
@@ -199,24 +165,6 @@ test('different identities never share a socket; one identity keeps its socket',
   assert.ok(bobs.length > 0 && bobs.every((request) => `${request.connection}` !== first.body));
 });
 
-// An origin that tells what it was sent: method, target, whether Proxy-Authorization came, and
-// the body's length.
-async function startEchoOrigin() {
-  const server = http.createServer((request, response) => {
-    let length = 0;
-    request.on('data', (chunk) => {
-      length += chunk.length;
-    });
-    request.on('end', () =>
-      response.end(
-        `${request.method} ${request.url} ${'proxy-authorization' in request.headers} ${length}`,
-      ),
-    );
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/echo?q`, close: () => server.close() };
-}
-
 function post(url, agent, body) {
   return new Promise((resolve, reject) => {
     const request = http.request(url, { agent, method: 'POST' }, (response) => {
@@ -236,7 +184,8 @@ function post(url, agent, body) {
 test('a proxy that hangs up unanswered: the request goes whole to the next entry', async (t) => {
   const good = await startScriptedProxy((request) => ({ status: 200, body: request.target }));
   const echo = await startEchoOrigin();
-  t.after(() => Promise.all([good.close(), echo.close()]));
+  const socks = await startRecordingSocks();
+  t.after(() => Promise.all([good.close(), echo.close(), socks.close()]));
   const closing = `PROXY 127.0.0.1:${dead.closing.port}`;
 
   await t.test('PROXY closing; PROXY good: the very first request', async (sub) => {
@@ -248,14 +197,17 @@ test('a proxy that hangs up unanswered: the request goes whole to the next entry
     assert.equal(dead.closing.connections(), before + 1, 'the bad proxy was tried again');
   });
 
-  await t.test(
-    'PROXY closing; DIRECT: origin form, no Proxy-Authorization, the body',
-    async (sub) => {
-      answerEntries(closing, 'DIRECT');
-      const agent = agentFor(sub);
-      assert.equal(await post(echo.url, agent, 'x'.repeat(1000)), 'POST /echo?q false 1000');
-    },
-  );
+  // Through SOCKS, as if direct: the origin form, and the target's own time to answer.
+  for (const next of ['DIRECT', 'SOCKS5']) {
+    await t.test(
+      `PROXY closing; ${next}: origin form, no Proxy-Authorization, the body`,
+      async (sub) => {
+        answerEntries(closing, next === 'DIRECT' ? next : `SOCKS5 127.0.0.1:${socks.port}`);
+        const agent = agentFor(sub);
+        assert.equal(await post(echo.url, agent, 'x'.repeat(1000)), 'POST /echo?q false 1000');
+      },
+    );
+  }
 
   await t.test('a body past the copy through a proxy that reads it: all of it', async (sub) => {
     // The echo server takes the absolute form as a proxy would.

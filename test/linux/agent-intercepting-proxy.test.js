@@ -14,47 +14,11 @@ const { createAgent } = require('../../lib/agent');
 const { startSquid, startOrigins, missingSquid } = require('../helpers/squid-proxy');
 const { send } = require('../helpers/agent-requests');
 const { curl } = require('../helpers/curl');
+const { companyRoot } = require('../helpers/company-root');
 
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const missing = missingSquid({ negotiate: false, bump: true });
 const noSquid = missing.length ? `squid with TLS interception is missing ${missing}` : false;
-
-function openssl(args) {
-  const run = spawnSync('openssl', args, { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`openssl ${args[0]} failed: ${run.stderr}`);
-}
-
-// A root that may issue certificates, and a certificate it issued for `altNames`.
-function companyRoot(dir) {
-  const [key, cert] = [path.join(dir, 'root-key.pem'), path.join(dir, 'root.pem')];
-  openssl([
-    ...['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1'],
-    ...['-subj', '/CN=proxy-resolver test company root'],
-    ...['-addext', 'basicConstraints=critical,CA:TRUE'],
-    ...['-addext', 'keyUsage=critical,keyCertSign,cRLSign'],
-    ...['-keyout', key, '-out', cert],
-  ]);
-  const issue = (name, altNames) => {
-    const files = ['key', 'csr', 'cert', 'ext'].map((part) => path.join(dir, `${name}.${part}`));
-    const [leafKey, csr, leafCert, extensions] = files;
-    fs.writeFileSync(extensions, `subjectAltName=${altNames.join(',')}\n`);
-    openssl([
-      ...['req', '-newkey', 'rsa:2048', '-nodes', '-subj', `/CN=${name}`],
-      ...['-keyout', leafKey, '-out', csr],
-    ]);
-    openssl([
-      ...['x509', '-req', '-in', csr, '-CA', cert, '-CAkey', key, '-CAcreateserial'],
-      ...['-days', '1', '-extfile', extensions, '-out', leafCert],
-    ]);
-    return { key: fs.readFileSync(leafKey, 'utf8'), cert: fs.readFileSync(leafCert, 'utf8') };
-  };
-  return {
-    key: fs.readFileSync(key, 'utf8'),
-    cert: fs.readFileSync(cert, 'utf8'),
-    file: cert,
-    issue,
-  };
-}
 
 describe('the agent through a TLS-intercepting squid whose root only the system trusts', {
   skip: noCurl || noSquid,

@@ -5,7 +5,7 @@
 // CONNECT (which this proxy refuses: node.exe here has no way to make a target's certificate);
 // a proxy that demands NTLM answered through SSPI's NTLM package on one connection; a manual
 // socks= server, which is SOCKS4, to a target whose root only the registry's root store holds
-// (test/wine/ has a TLS-intercepting squid's case).
+// (test/wine/ has a TLS-intercepting squid's case), by http.get and by fetch.
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const https = require('node:https');
@@ -13,7 +13,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
-const { agentOver } = require('../../lib/agent/create-agent');
+const { agentOver, dispatcherOver } = require('../../lib/agent/create-agent');
 const { startNtlmProxy } = require('../helpers/ntlm-proxy');
 const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
@@ -28,7 +28,9 @@ const {
 const { usingRegistryPeers } = require('../helpers/registry-agent-peers');
 
 const { DIRECT, PROXY } = ProxyFlags;
-const createAgent = agentOver(createPromiseApi(addon));
+const api = createPromiseApi(addon);
+const createAgent = agentOver(api);
+const createDispatcher = dispatcherOver(api);
 
 describe('the agent over the registry settings', { skip: windowsOnly }, () => {
   const peers = usingRegistryPeers();
@@ -130,5 +132,23 @@ describe('SOCKS and the root store under the registry settings', { skip: windows
       const seen = socks.asked.slice(earlier).map(({ version, host }) => [version, host]);
       assert.deepEqual(seen, asked, bypass);
     }
+  });
+
+  test('fetch through socks=, trusting the root the registry holds', async () => {
+    writeConnectionSettings({
+      flags: DIRECT | PROXY,
+      proxy: `socks=127.0.0.1:${socks.port}`,
+      bypass: '<-loopback>',
+    });
+    const earlier = socks.asked.length;
+    const dispatcher = createDispatcher();
+    try {
+      const url = `https://localhost:${origin.address().port}/fetched`;
+      assert.equal(await (await fetch(url, { dispatcher })).text(), 'origin /fetched');
+    } finally {
+      await dispatcher.destroy();
+    }
+    const seen = socks.asked.slice(earlier).map(({ version, host }) => [version, host]);
+    assert.deepEqual(seen, [['4a', 'localhost']]);
   });
 });
