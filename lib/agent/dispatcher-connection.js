@@ -72,6 +72,11 @@ class Connection {
     return this.#keep && this.entry === this.#entry;
   }
 
+  // Not kept once its request in flight, if any, has ended.
+  keepNoLonger() {
+    this.#keep = false;
+  }
+
   // After the request in flight, if any; a socket that never carried one has none.
   close() {
     if (this.uses === 0) this.destroy();

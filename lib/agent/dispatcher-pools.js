@@ -62,6 +62,16 @@ class DispatcherPools {
     });
   }
 
+  // After a settings change: the connections through proxies close, idle ones at once, busy
+  // ones once their request has ended (see the agent's own, which does the same and says why).
+  dropProxyConnections() {
+    for (const connection of this.#all) {
+      if (connection.entry.kind === 'DIRECT') continue;
+      connection.keepNoLonger();
+      if (connection.pool.idle.includes(connection)) connection.destroy();
+    }
+  }
+
   // Each connection closed once its request has ended; with `destroy`, at once.
   close(destroy) {
     this.#closing = true;

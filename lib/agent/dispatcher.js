@@ -19,10 +19,11 @@ const { ProxiedExchange } = require('./proxied-exchange');
 const { takesRequests } = require('./entry-connections');
 
 // The pool of a route, as the agent names it: requests for http: targets share the sockets to
-// their proxy, whatever the target.
-function poolName(target, first) {
-  if (takesRequests(first) && !target.secure) return `via ${first.key}`;
-  return `${target.origin}|${first.key}`;
+// their proxy, whatever the target; sockets authenticated as one identity carry no other's.
+function poolName(target, first, identity) {
+  const as = identity === '' ? '' : ` as ${identity}`;
+  if (takesRequests(first) && !target.secure) return `via ${first.key}${as}`;
+  return `${target.origin}|${first.key}${as}`;
 }
 
 class SystemProxyDispatcher extends Dispatcher {
@@ -35,7 +36,10 @@ class SystemProxyDispatcher extends Dispatcher {
   constructor(api, { maxSockets, keepAlive, ...routing }) {
     super();
     this.#keepAlive = keepAlive;
-    this.#connector = new RouteConnector(api, routing);
+    this.#connector = new RouteConnector(api, {
+      ...routing,
+      onSettingsChange: () => this.#pools.dropProxyConnections(),
+    });
     // Without keep-alive undici asks for "Connection: close" and sends one request a socket.
     this.#pools = new DispatcherPools(maxSockets, { pipelining: keepAlive ? 1 : 0 });
   }
@@ -80,7 +84,10 @@ class SystemProxyDispatcher extends Dispatcher {
     if (routed.candidates.length === 0) throw noRoute(target, routed.skipped);
     const { candidates, skipped } = routed;
     const route = { target, candidates, skipped, first: candidates[0], request, since };
-    await this.#send(opts, request, route, poolName(target, route.first));
+    const connector = this.#connector;
+    const identity =
+      connector.knownIdentityTag(route.first) ?? (await connector.identityTag(route.first));
+    await this.#send(opts, request, route, poolName(target, route.first, identity));
   }
 
   async #send(opts, request, route, name) {

@@ -10,7 +10,13 @@ const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startOrigins, certificateFor } = require('../helpers/squid-proxy');
 const { send } = require('../helpers/agent-requests');
-const { fake, createAgent, PAC, changeSettings } = require('../helpers/fake-agents');
+const {
+  fake,
+  createAgent,
+  createDispatcher,
+  PAC,
+  changeSettings,
+} = require('../helpers/fake-agents');
 
 // A proxy that says who it is in what it answers itself, and tunnels CONNECTs.
 const namedProxy = (name) =>
@@ -107,4 +113,33 @@ test('after a change: idle sockets to the old proxy close, a busy one finishes',
     new Promise((resolve) => setTimeout(resolve, 3000, false)),
   ]);
   assert.ok(closed, 'a socket to the proxy the settings no longer name stayed open');
+});
+
+test('the dispatcher after a change: its idle connections to the old proxy close', async (t) => {
+  const dispatcher = createDispatcher({ timeouts: { connect: 2000, proxyAnswer: 2000 } });
+  t.after(async () => {
+    await dispatcher.destroy();
+    assertNothingOpen(fake);
+  });
+  const through = (proxy) =>
+    fake.setWinHttpScript({
+      config: { autoConfigUrl: PAC },
+      structured: [`PROXY 127.0.0.1:${proxy.port}`],
+    });
+  through(first);
+  const before = await fetch(origins.httpUrl, { dispatcher });
+  assert.match(await before.text(), /^first proxied/);
+  through(second);
+  await changeSettings();
+  for (let tries = 0; ; tries += 1) {
+    const answer = await fetch(`${origins.httpUrl}?after-${tries}`, { dispatcher });
+    if ((await answer.text()).startsWith('second')) break;
+    assert.ok(tries < 100, 'the new settings were never followed');
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  const closed = await Promise.race([
+    first.idle().then(() => true),
+    new Promise((resolve) => setTimeout(resolve, 3000, false)),
+  ]);
+  assert.ok(closed, 'a connection to the proxy the settings no longer name stayed open');
 });
