@@ -19,10 +19,8 @@ const floor = loadFloor();
 const fake = addon.FakePlatform;
 
 fake.resetFakes();
-const drainCallLog = () => {
-  fake.takeNegotiateCalls();
-  fake.takeSecretWipes();
-};
+// The module's cost, not the fake's: no fake keeps a record of the calls it answers.
+fake.setRecording(false);
 const descriptor = {
   spn: 'HTTP/proxy.example.com',
   username: 'user',
@@ -33,18 +31,15 @@ const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
 void (async () => {
   const runs = await timeAcrossProcesses(() =>
-    timeRequests(
-      {
-        emptyWorker: floor.emptyWorker,
-        perCallFunction: floor.perCallFunctionRequest,
-        GenerateNegotiateToken: token,
-      },
-      { between: drainCallLog },
-    ),
+    timeRequests({
+      emptyWorker: floor.emptyWorker,
+      perCallFunction: floor.perCallFunctionRequest,
+      GenerateNegotiateToken: token,
+    }),
   );
   if (!runs) return; // one of the timing processes
   printRequestTable(runs, ['emptyWorker', 'perCallFunction']);
-  const { before, after } = (await rssAcrossRequests({ token }, { between: drainCallLog })).token;
+  const { before, after } = (await rssAcrossRequests({ token })).token;
   console.log(
     '\nresident memory over 100,000 token requests: ' +
       `${before.toFixed(1)} -> ${after.toFixed(1)} MiB`,
