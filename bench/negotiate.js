@@ -11,7 +11,7 @@ const {
   timeRequests,
   timeAcrossProcesses,
   rssAcrossRequests,
-  printRequestTable,
+  printRequestTables,
 } = require('./request-harness');
 
 const addon = loadFake();
@@ -30,15 +30,15 @@ const descriptor = {
 const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
 void (async () => {
-  const runs = await timeAcrossProcesses(() =>
+  const machines = await timeAcrossProcesses(() =>
     timeRequests({
       emptyWorker: floor.emptyWorker,
       perCallFunction: floor.perCallFunctionRequest,
       GenerateNegotiateToken: token,
     }),
   );
-  if (!runs) return; // one of the timing processes
-  printRequestTable(runs, ['emptyWorker', 'perCallFunction']);
+  if (!machines) return; // one of the timing processes
+  printRequestTables(machines, ['emptyWorker', 'perCallFunction']);
   const { before, after } = (await rssAcrossRequests({ token })).token;
   console.log(
     '\nresident memory over 100,000 token requests: ' +

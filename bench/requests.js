@@ -9,7 +9,7 @@ const {
   timeRequests,
   timeAcrossProcesses,
   rssAcrossRequests,
-  printRequestTable,
+  printRequestTables,
 } = require('./request-harness');
 
 const addon = loadFake();
@@ -31,11 +31,11 @@ const requests = {
 };
 
 void (async () => {
-  const runs = await timeAcrossProcesses(() =>
+  const machines = await timeAcrossProcesses(() =>
     timeRequests({ emptyWorker: floor.emptyWorker, ...requests }),
   );
-  if (!runs) return; // one of the timing processes
-  printRequestTable(runs, ['emptyWorker']);
+  if (!machines) return; // one of the timing processes
+  printRequestTables(machines, ['emptyWorker']);
   console.log('\nresident memory over 100,000 requests');
   const memory = await rssAcrossRequests({ emptyWorker: floor.emptyWorker, ...requests });
   for (const [name, { before, after }] of Object.entries(memory)) {
