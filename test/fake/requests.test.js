@@ -139,7 +139,7 @@ test('many requests at once each answer their own caller', async () => {
   );
 });
 
-test('setRecording(false) keeps no record until recording is turned on again or reset', async () => {
+test('setRecording(false) keeps no record until recording is on again or reset', async () => {
   const token = { spn: 'HTTP/p1', username: 'u', password: 'secret', domain: 'D' };
   const everyKind = async () => {
     await answer('ProxiesForURL', { input: 'http://h/' });
