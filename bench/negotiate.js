@@ -11,7 +11,7 @@ const {
   timeRequests,
   timeAcrossProcesses,
   rssAcrossRequests,
-  printRequestTable,
+  printRequestTables,
 } = require('./request-harness');
 
 const addon = loadFake();
@@ -19,10 +19,8 @@ const floor = loadFloor();
 const fake = addon.FakePlatform;
 
 fake.resetFakes();
-const drainCallLog = () => {
-  fake.takeNegotiateCalls();
-  fake.takeSecretWipes();
-};
+// The module's cost, not the fake's: no fake keeps a record of the calls it answers.
+fake.setRecording(false);
 const descriptor = {
   spn: 'HTTP/proxy.example.com',
   username: 'user',
@@ -32,19 +30,16 @@ const descriptor = {
 const token = (callback) => addon.GenerateNegotiateToken(descriptor, callback);
 
 void (async () => {
-  const runs = await timeAcrossProcesses(() =>
-    timeRequests(
-      {
-        emptyWorker: floor.emptyWorker,
-        perCallFunction: floor.perCallFunctionRequest,
-        GenerateNegotiateToken: token,
-      },
-      { between: drainCallLog },
-    ),
+  const machines = await timeAcrossProcesses(() =>
+    timeRequests({
+      emptyWorker: floor.emptyWorker,
+      perCallFunction: floor.perCallFunctionRequest,
+      GenerateNegotiateToken: token,
+    }),
   );
-  if (!runs) return; // one of the timing processes
-  printRequestTable(runs, ['emptyWorker', 'perCallFunction']);
-  const { before, after } = (await rssAcrossRequests({ token }, { between: drainCallLog })).token;
+  if (!machines) return; // one of the timing processes
+  printRequestTables(machines, ['emptyWorker', 'perCallFunction']);
+  const { before, after } = (await rssAcrossRequests({ token })).token;
   console.log(
     '\nresident memory over 100,000 token requests: ' +
       `${before.toFixed(1)} -> ${after.toFixed(1)} MiB`,

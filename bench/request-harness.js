@@ -55,19 +55,12 @@ const together = (start, count) =>
   });
 
 // Nanoseconds per request, the median over the rounds, by mode and contender. `contenders` maps
-// names to functions that start one request with the given callback; `between` runs after each
-// contender's turn, untimed (the fake's call log is drained there). The order rotates from
+// names to functions that start one request with the given callback. The order rotates from
 // round to round so that none always runs first; each contender starts its requests from a copy
 // of the driver of its own, as a caller's code would.
 async function timeRequests(
   contenders,
-  {
-    rounds = 15,
-    warmupRounds = 2,
-    sequentialCalls = 5000,
-    inFlight = 20000,
-    between = () => {},
-  } = {},
+  { rounds = 15, warmupRounds = 2, sequentialCalls = 5000, inFlight = 20000 } = {},
 ) {
   const names = Object.keys(contenders);
   const modes = {
@@ -84,7 +77,6 @@ async function timeRequests(
         const started = process.hrtime.bigint();
         await drives[name](contenders[name], count);
         const elapsed = Number(process.hrtime.bigint() - started);
-        between(name);
         if (round >= warmupRounds) samples[name].push(elapsed / count);
       }
     }
@@ -93,11 +85,23 @@ async function timeRequests(
   return result;
 }
 
+// The machines the timing runs on: the whole of this one, and two of its cores with libuv's pool
+// cut to match, as a small machine would have them.
+const MACHINES = [
+  { name: 'full machine', command: [], env: {} },
+  {
+    name: 'two cores (taskset -c 0,1, UV_THREADPOOL_SIZE=2)',
+    command: ['taskset', '-c', '0,1'],
+    env: { UV_THREADPOOL_SIZE: '2' },
+  },
+];
+
 // Where the pool threads land differs from process to process and moves a sequential round trip
-// by a tenth or more, so the timing runs in `processes` fresh node processes, one after another
-// (REQUEST_BENCH_PROCESSES overrides the count). In such a process `measure` runs and its timings
-// go to the parent, and this resolves to null; in the parent it resolves to every process's
-// timings.
+// by a tenth or more, so the timing runs in `processes` fresh node processes for each machine
+// (REQUEST_BENCH_PROCESSES overrides the count), the machines taking turns so that a change in
+// the host's load reaches both. In such a process `measure` runs and its timings go to the
+// parent, and this resolves to null; in the parent it resolves to each machine's name and every
+// one of its processes' timings.
 const CHILD_MARK = 'request-bench-timings ';
 async function timeAcrossProcesses(
   measure,
@@ -107,21 +111,29 @@ async function timeAcrossProcesses(
     process.stdout.write(`${CHILD_MARK}${JSON.stringify(await measure())}\n`);
     return null;
   }
-  const runs = [];
+  const machines = MACHINES.map((machine) => ({ ...machine, runs: [] }));
   for (let i = 0; i < processes; ++i) {
-    const child = spawnSync(process.execPath, [...process.execArgv, require.main.filename], {
-      env: { ...process.env, REQUEST_BENCH_CHILD: '1' },
-      encoding: 'utf8',
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
-    const line = child.stdout?.split('\n').find((text) => text.startsWith(CHILD_MARK));
-    if (child.status !== 0 || !line) {
-      const reason = child.error?.message || child.signal || child.status;
-      throw new Error(`benchmark process ${i + 1} failed (${reason})`);
+    for (const machine of machines) {
+      const command = [
+        ...machine.command,
+        process.execPath,
+        ...process.execArgv,
+        require.main.filename,
+      ];
+      const child = spawnSync(command[0], command.slice(1), {
+        env: { ...process.env, ...machine.env, REQUEST_BENCH_CHILD: '1' },
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'inherit'],
+      });
+      const line = child.stdout?.split('\n').find((text) => text.startsWith(CHILD_MARK));
+      if (child.status !== 0 || !line) {
+        const reason = child.error?.message || child.signal || child.status;
+        throw new Error(`${machine.name}: benchmark process ${i + 1} failed (${reason})`);
+      }
+      machine.runs.push(JSON.parse(line.slice(CHILD_MARK.length)));
     }
-    runs.push(JSON.parse(line.slice(CHILD_MARK.length)));
   }
-  return runs;
+  return machines.map(({ name, runs }) => ({ name, runs }));
 }
 
 const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
@@ -129,15 +141,11 @@ const rssMiB = () => process.memoryUsage.rss() / (1024 * 1024);
 // Resident memory before and after `total` requests of each kind made in batches of `batch` in
 // flight, by name, with garbage collected before each reading when node runs with --expose-gc.
 // `starts` maps names to functions that start one request with the given callback.
-async function rssAcrossRequests(
-  starts,
-  { total = 100000, batch = 20000, between = () => {} } = {},
-) {
+async function rssAcrossRequests(starts, { total = 100000, batch = 20000 } = {}) {
   const collect = () => global.gc?.();
   const requests = async (start, count) => {
     for (let made = 0; made < count; made += batch) {
       await together(start, batch);
-      between();
     }
   };
   // Warm-up of every kind first: pool threads, caches, and the heap's and the allocator's
@@ -154,9 +162,16 @@ async function rssAcrossRequests(
   return result;
 }
 
-// Prints, per mode, each contender's time and its ratio against each reference: the median over
-// the processes of each process's median, and the ratios' range, each ratio taken within one
-// process.
+// Prints, per machine and mode, each contender's time and its ratio against each reference: the
+// median over the processes of each process's median, and the ratios' range, each ratio taken
+// within one process.
+function printRequestTables(machines, references) {
+  for (const { name, runs } of machines) {
+    console.log(`\n--- ${name}`);
+    printRequestTable(runs, references);
+  }
+}
+
 function printRequestTable(runs, references) {
   const times = (value) => `${value.toFixed(2)}x`;
   const range = (values) =>
@@ -186,5 +201,5 @@ module.exports = {
   timeRequests,
   timeAcrossProcesses,
   rssAcrossRequests,
-  printRequestTable,
+  printRequestTables,
 };

@@ -9,7 +9,7 @@ const {
   timeRequests,
   timeAcrossProcesses,
   rssAcrossRequests,
-  printRequestTable,
+  printRequestTables,
 } = require('./request-harness');
 
 const addon = loadFake();
@@ -17,17 +17,12 @@ const floor = loadFloor();
 const fake = addon.FakePlatform;
 
 fake.resetFakes();
+// The module's cost, not the fake's: no fake keeps a record of the calls it answers.
+fake.setRecording(false);
 fake.setWinHttpScript({ config: { proxy: 'proxy.example:8080' } });
 fake.setRegistryKey('Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings', {
   values: {},
 });
-// Every worker's record wipes its password field on the way out, and the fake records each wipe.
-const drainCallLog = () => {
-  fake.takeWinHttpCalls();
-  fake.takeRegistryCalls();
-  fake.takeSecretWipes();
-};
-
 const descriptor = { input: 'http://host.example/path' };
 const requests = {
   ProxiesForURL: (callback) => addon.ProxiesForURL(descriptor, callback),
@@ -36,16 +31,13 @@ const requests = {
 };
 
 void (async () => {
-  const runs = await timeAcrossProcesses(() =>
-    timeRequests({ emptyWorker: floor.emptyWorker, ...requests }, { between: drainCallLog }),
+  const machines = await timeAcrossProcesses(() =>
+    timeRequests({ emptyWorker: floor.emptyWorker, ...requests }),
   );
-  if (!runs) return; // one of the timing processes
-  printRequestTable(runs, ['emptyWorker']);
+  if (!machines) return; // one of the timing processes
+  printRequestTables(machines, ['emptyWorker']);
   console.log('\nresident memory over 100,000 requests');
-  const memory = await rssAcrossRequests(
-    { emptyWorker: floor.emptyWorker, ...requests },
-    { between: drainCallLog },
-  );
+  const memory = await rssAcrossRequests({ emptyWorker: floor.emptyWorker, ...requests });
   for (const [name, { before, after }] of Object.entries(memory)) {
     console.log(`${name}: ${before.toFixed(1)} -> ${after.toFixed(1)} MiB`);
   }

@@ -9,6 +9,12 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::fake {
 
+// Whether the fakes keep records: on, unless a benchmark turns it off so as to time the code
+// rather than the fakes' bookkeeping. One switch for the process, as there is one fake; resetting
+// the fake turns it back on. Turned only between requests, so that it needs no ordering of its
+// own: the hand-over of a request to its thread orders it.
+inline std::atomic<bool> keeping_records{true};
+
 // What a fake received, oldest first, until a test takes it. Pool threads write while tests
 // read. Each record is pushed onto a lock-free list, so recording threads never wait for one
 // another (a lock here queued every pool thread of a busy run behind it), and a take detaches
@@ -26,7 +32,11 @@ class RecordLog {
     }
   }
 
+  // Nothing is kept while records are not.
   void Add(Record record) {
+    if (!keeping_records.load(std::memory_order_relaxed)) {
+      return;
+    }
     auto node =
         std::make_unique<Node>(Node{std::move(record), head_.load(std::memory_order_relaxed)});
     while (!head_.compare_exchange_weak(node->next, node.get(), std::memory_order_release,

@@ -20,8 +20,8 @@ RecordLog<SecretWipe>& Wipes() {
 }
 
 void RecordWipe(const void* storage, size_t bytes) {
-  if (bytes == 0) {
-    return;  // Nothing was there to wipe, so there is nothing to prove.
+  if (bytes == 0 || !keeping_records.load(std::memory_order_relaxed)) {
+    return;  // Nothing was there to wipe, so there is nothing to prove; or no record is kept.
   }
   const auto* first = static_cast<const unsigned char*>(storage);
   const bool zeroed =

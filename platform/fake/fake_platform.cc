@@ -19,6 +19,7 @@ bool FakeLedger::operator==(const FakeLedger& other) const {
 }
 
 void FakePlatform::Reset() {
+  SetRecording(true);
   script.Clear();
   diagnostics.TakeLines();
   winhttp.Reset();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/fake/call_log.h"
 #include "platform/fake/fake_address_change.h"
 #include "platform/fake/fake_caller_context.h"
 #include "platform/fake/fake_certificate_stores.h"
@@ -35,9 +36,11 @@ struct FakeLedger {
 // The scriptable services behind platform::System() in test builds. Tests script results
 // through these members and read back what the subsystems did.
 struct FakePlatform {
-  // Every fake back to its defaults: no scripted outcomes, no recorded calls or lines, gates
-  // open. What is open stays open, so that a ledger still shows it.
+  // Every fake back to its defaults: no scripted outcomes, no recorded calls or lines, records
+  // kept, gates open. What is open stays open, so that a ledger still shows it.
   void Reset();
+  // Off: no fake records a call, a line or a wipe until it is turned on again or reset.
+  static void SetRecording(bool on) { keeping_records.store(on, std::memory_order_relaxed); }
   FakeLedger Ledger();
 
   FakeDiagnostics diagnostics;

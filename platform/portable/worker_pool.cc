@@ -4,7 +4,9 @@
 
 namespace norvo::qvlibrary::nodeproxyresolver::platform::portable {
 
-WorkerPool::WorkerPool(size_t max_threads) : max_threads_(max_threads) {}
+WorkerPool::WorkerPool(size_t max_threads) : max_threads_(max_threads) {
+  threads_.reserve(max_threads_);  // so that adding a thread never moves the others
+}
 
 WorkerPool::~WorkerPool() {
   {
@@ -17,7 +19,29 @@ WorkerPool::~WorkerPool() {
   }
 }
 
+bool WorkerPool::SendThread() {
+  if (work_.empty() || woken_ + starting_ > 0) {
+    return false;
+  }
+  if (sleeping_ > 0) {
+    --sleeping_;
+    ++woken_;
+    return true;
+  }
+  // None is added once the destructor may be walking the threads.
+  if (threads_.size() < max_threads_ && !stopping_) {
+    try {
+      threads_.emplace_back(&WorkerPool::Serve, this);
+      ++starting_;
+    } catch (const std::exception&) {
+      // The threads there are take the work in turn.
+    }
+  }
+  return false;
+}
+
 bool WorkerPool::QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t /*flags*/) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_ || refusing_) {
@@ -28,20 +52,15 @@ bool WorkerPool::QueueUserWorkItem(WorkRoutine routine, void* context, uint32_t 
     } catch (const std::exception&) {
       return false;
     }
-    try {
-      // A thread is added when the work waiting outnumbers the threads free to take it.
-      if (work_.size() > idle_threads_ && threads_.size() < max_threads_) {
-        threads_.emplace_back(&WorkerPool::Serve, this);
-      }
-    } catch (const std::exception&) {
-      // Work with no thread to run it would never run: refuse it instead.
-      if (threads_.empty()) {
-        work_.pop_back();
-        return false;
-      }
+    wake = SendThread();
+    if (threads_.empty()) {
+      work_.pop_back();  // Work with no thread to run it would never run: refuse it instead.
+      return false;
     }
   }
-  work_arrived_.notify_one();
+  if (wake) {
+    work_arrived_.notify_one();
+  }
   return true;
 }
 
@@ -53,20 +72,33 @@ bool WorkerPool::StopStartingWork() {
 
 void WorkerPool::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
+  --starting_;
   for (;;) {
-    ++idle_threads_;
-    work_arrived_.wait(lock, [this] { return stopping_ || (!refusing_ && !work_.empty()); });
-    --idle_threads_;
-    if (refusing_ || work_.empty()) {
-      return;  // Stopping, and nothing is left to run or may start.
+    if (!refusing_ && !work_.empty()) {
+      const auto [routine, context] = work_.front();
+      work_.pop_front();
+      ++running_items_;
+      const bool wake = SendThread();  // for the work left behind
+      lock.unlock();
+      if (wake) {
+        work_arrived_.notify_one();
+      }
+      routine(context);
+      lock.lock();
+      --running_items_;
+      continue;
     }
-    const auto [routine, context] = work_.front();
-    work_.pop_front();
-    ++running_items_;
-    lock.unlock();
-    routine(context);
-    lock.lock();
-    --running_items_;
+    if (stopping_) {
+      return;  // Nothing is left to run or may start.
+    }
+    ++sleeping_;
+    // As many leave as were sent, whichever sleepers the wake-ups reach, so the counts hold.
+    work_arrived_.wait(lock, [this] { return woken_ > 0 || stopping_; });
+    if (woken_ > 0) {
+      --woken_;  // the sender counted it out of the sleepers
+    } else {
+      --sleeping_;
+    }
   }
 }
 

@@ -18,6 +18,10 @@ namespace norvo::qvlibrary::nodeproxyresolver::platform::portable {
 // Like the Windows pool it is meant to last as long as the process: the backends never destroy
 // theirs, so nothing waits for its threads when the library is unloaded or the process exits
 // (their work may be blocked on the network). An owner that does destroy one, a test, waits.
+//
+// At most one thread is on its way to the queue at a time: the one that gets there passes the
+// wake-up on while work is left, so that a caller queuing many items wakes one thread instead of
+// one per item (a wake-up costs the waker more than queuing does).
 class WorkerPool final : public WorkQueue {
  public:
   explicit WorkerPool(size_t max_threads = 4);
@@ -31,13 +35,18 @@ class WorkerPool final : public WorkQueue {
 
  private:
   void Serve();
+  // Under the lock: while work waits and no thread is on its way to it, sends one, a new thread
+  // or a sleeping one; true when a sleeping one is to be woken once the lock is given back.
+  bool SendThread();
 
   const size_t max_threads_;
   std::mutex mutex_;
   std::condition_variable work_arrived_;
   std::deque<std::pair<WorkRoutine, void*>> work_;
   std::vector<std::thread> threads_;
-  size_t idle_threads_ = 0;
+  size_t sleeping_ = 0;  // waiting, and not sent
+  size_t woken_ = 0;     // sent from among the sleepers, not yet awake
+  size_t starting_ = 0;  // sent as new threads, not yet at the queue
   size_t running_items_ = 0;
   bool stopping_ = false;
   bool refusing_ = false;  // set at exit: queued items stay where they are

@@ -138,3 +138,33 @@ test('many requests at once each answer their own caller', async () => {
     urls.map((url) => (url.startsWith('https') ? 'p2:443' : url)),
   );
 });
+
+test('setRecording(false) keeps no record until recording is on again or reset', async () => {
+  const token = { spn: 'HTTP/p1', username: 'u', password: 'secret', domain: 'D' };
+  const everyKind = async () => {
+    await answer('ProxiesForURL', { input: 'http://h/' });
+    await answer('LocalhostProxied');
+    await answer('GetOSLocale');
+    await answer('GenerateNegotiateToken', token);
+  };
+  const recordCounts = () => ({
+    winHttp: fake.takeWinHttpCalls().length,
+    registry: fake.takeRegistryCalls().length,
+    negotiate: fake.takeNegotiateCalls().length,
+    wipes: fake.takeSecretWipes().length,
+  });
+  const NONE = { winHttp: 0, registry: 0, negotiate: 0, wipes: 0 };
+  for (const [label, turnOn] of [
+    ['setRecording(true)', () => fake.setRecording(true)],
+    ['resetFakes()', () => fake.resetFakes()],
+  ]) {
+    fake.setRecording(false);
+    await everyKind();
+    assert.deepEqual(recordCounts(), NONE, `${label}: recorded while off`);
+    turnOn();
+    await everyKind();
+    const counts = recordCounts();
+    for (const [log, count] of Object.entries(counts))
+      assert.ok(count > 0, `${label}: no ${log} records once back on (${JSON.stringify(counts)})`);
+  }
+});

@@ -13,6 +13,18 @@ Napi::Value ResetFakes(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// setRecording(on): with false, no fake keeps a record of calls, lines or wipes, so that a
+// benchmark times the module rather than the fake; true, or resetFakes(), keeps them again.
+Napi::Value SetRecording(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (!info[0].IsBoolean()) {
+    Napi::TypeError::New(env, "setRecording expects a boolean").ThrowAsJavaScriptException();
+    return env.Undefined();
+  }
+  platform::fake::FakePlatform::SetRecording(info[0].As<Napi::Boolean>().Value());
+  return env.Undefined();
+}
+
 // ledger(): what is open now across every fake: {sessions, keys, handles, threads,
 // notifications, heldNotifications, securityHandles, certificateHandles}.
 Napi::Value Ledger(const Napi::CallbackInfo& info) {
@@ -34,6 +46,7 @@ Napi::Value Ledger(const Napi::CallbackInfo& info) {
 
 void AddPlatformControls(Napi::Env env, Napi::Object controls) {
   controls.Set("resetFakes", Napi::Function::New(env, ResetFakes));
+  controls.Set("setRecording", Napi::Function::New(env, SetRecording));
   controls.Set("ledger", Napi::Function::New(env, Ledger));
 }
 
