@@ -198,6 +198,8 @@ async function startSquid(realm, { tls, basic, bump } = {}) {
   if (realm !== null)
     Object.assign(env, { KRB5_CONFIG: krb5Config, KRB5_KTNAME: `FILE:${keytab}` });
   delete env.KRB5CCNAME;
+  // squid is a peer, not code under test: the sanitizers' runtime a test run preloads stays out.
+  for (const name of ['LD_PRELOAD', 'ASAN_OPTIONS', 'UBSAN_OPTIONS']) delete env[name];
   const output = [];
   const squid = spawn(SQUID, ['-N', '-f', configFile], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   squid.stdout.on('data', (chunk) => output.push(chunk));
