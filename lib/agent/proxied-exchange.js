@@ -77,6 +77,8 @@ class ProxiedExchange extends Duplex {
     this.#copied = 0;
     this.#received = Buffer.alloc(0);
     this.#sentLeg = false;
+    // A kept connection answered before, and its next answer comes in the server's own time.
+    if (this.#fresh) this.#awaitAnswer();
   }
 
   // The entry whose socket this stream fronts now.
@@ -282,24 +284,35 @@ class ProxiedExchange extends Duplex {
   #send(bytes, { direct = false } = {}) {
     this.#socket.write(bytes);
     // A server reached directly answers in its own time, as any request's.
-    if (direct) return;
+    if (!direct) this.#awaitAnswer();
+  }
+
+  // A proxy silent past the deadline is one that hung up unanswered, when nothing came from it.
+  #awaitAnswer() {
     const ms = this.#hooks.timeouts.proxyAnswer;
-    this.#timer = setTimeout(
-      () => this.destroy(new ERR_PROXY_RESOLVER_STAGE_TIMEOUT("the proxy's answer", ms)),
-      ms,
-    );
+    clearTimeout(this.#timer);
+    this.#timer = setTimeout(() => {
+      const timeout = new ERR_PROXY_RESOLVER_STAGE_TIMEOUT("the proxy's answer", ms);
+      if (!this.#unanswered() || !this.#hungUp(timeout)) this.destroy(timeout);
+    }, ms);
+  }
+
+  #unanswered() {
+    return this.#guarding && this.#fresh && this.#received.length === 0;
+  }
+
+  // The proxy is bad; whether the request went on to the next entry.
+  #hungUp(error) {
+    this.#hooks.hungUp(this.#entry);
+    if (this.#copied > MOST_COPIED_BYTES) return false;
+    this.#moveOn(error).catch((failure) => this.destroy(failure));
+    return true;
   }
 
   #onEnd(error) {
     if (this.#moving) return;
-    const unanswered = this.#guarding && this.#fresh && this.#received.length === 0;
-    if (unanswered && (error === null || ['ECONNRESET', 'EPIPE'].includes(error.code))) {
-      this.#hooks.hungUp(this.#entry);
-      if (this.#copied <= MOST_COPIED_BYTES) {
-        this.#moveOn(error).catch((failure) => this.destroy(failure));
-        return;
-      }
-    }
+    const hangUp = error === null || ['ECONNRESET', 'EPIPE'].includes(error.code);
+    if (hangUp && this.#unanswered() && this.#hungUp(error)) return;
     if (error !== null) this.destroy(error);
     else if (this.#socket.destroyed) this.destroy();
     else this.push(null);

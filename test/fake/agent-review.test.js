@@ -1,0 +1,139 @@
+'use strict';
+
+// An http: request's way through a proxy that does not answer as it should: a silent proxy's
+// deadline, the form a request takes on the entry it falls back to, a streamed body that a
+// fallback must carry whole, and a proxy's answer that never ends.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('node:http');
+const net = require('node:net');
+const addon = require('../helpers/addon');
+const { createPromiseApi } = require('../../lib/create-promise-api');
+const { agentOver } = require('../../lib/agent/create-agent');
+const { assertNothingOpen } = require('../helpers/fake-platform');
+const { startDeadProxies } = require('../helpers/dead-proxies');
+const { startRecordingSocks } = require('../helpers/socks-servers');
+const { send } = require('../helpers/agent-requests');
+
+const fake = addon.FakePlatform;
+const createAgent = agentOver(createPromiseApi(addon));
+const PAC = 'http://127.0.0.1/proxy.pac';
+const PROXY_ANSWER_MS = 300;
+const FAST = { timeouts: { connect: 2000, proxyAnswer: PROXY_ANSWER_MS } };
+// Without a deadline of its own, a request that hangs fails its test instead of the suite.
+const BOUNDED = { timeout: 10_000 };
+
+const answerEntries = (...entries) =>
+  fake.setWinHttpScript({ config: { autoConfigUrl: PAC }, structured: entries });
+
+function listen(server) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve(server.address().port));
+  });
+}
+
+// A server that answers each request with its request line as it came and its body's length.
+async function startCountingServer() {
+  const server = http.createServer((request, response) => {
+    let length = 0;
+    request.on('data', (chunk) => {
+      length += chunk.length;
+    });
+    request.on('end', () => response.end(`${request.method} ${request.url} ${length}`));
+  });
+  const port = await listen(server);
+  return {
+    port,
+    url: `http://127.0.0.1:${port}/counted`,
+    close: () => {
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// A proxy that accepts and never answers, telling when each of its connections closed.
+async function startSilentProxy() {
+  const closed = [];
+  const sockets = new Set();
+  const server = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.on('error', () => {});
+    // Read, so that the client's hang-up is seen.
+    socket.resume();
+    closed.push(new Promise((resolve) => socket.once('close', resolve)));
+  });
+  const port = await listen(server);
+  return {
+    entry: `PROXY 127.0.0.1:${port}`,
+    closed,
+    close: () => {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+let origin;
+let dead;
+test.before(async () => {
+  origin = await startCountingServer();
+  dead = await startDeadProxies();
+});
+test.after(() => Promise.all([origin.close(), dead.close()]));
+test.beforeEach(() => fake.resetFakes());
+
+function agentFor(t, options = FAST) {
+  const agent = createAgent(options);
+  t.after(() => {
+    agent.destroy();
+    assertNothingOpen(fake);
+  });
+  return agent;
+}
+
+test(
+  'a proxy silent past proxyAnswer passes an http request on to the next entry',
+  BOUNDED,
+  async (t) => {
+    const silent = await startSilentProxy();
+    t.after(() => silent.close());
+    answerEntries(silent.entry, 'DIRECT');
+    const agent = agentFor(t);
+    const answer = await send(origin.url, { agent });
+    assert.equal(answer.statusCode, 200);
+    assert.equal(answer.body, 'GET /counted 0');
+    assert.equal(silent.closed.length, 1);
+    await silent.closed[0];
+  },
+);
+
+// The deadline is for a new connection's first answer: on a kept one the server takes its time.
+test(
+  'a kept-alive proxy connection waits for a later answer past proxyAnswer',
+  BOUNDED,
+  async (t) => {
+    const connections = new Set();
+    let requests = 0;
+    const proxy = http.createServer((request, response) => {
+      connections.add(request.socket);
+      requests += 1;
+      const delay = requests === 1 ? 0 : PROXY_ANSWER_MS * 3;
+      setTimeout(() => response.end(`proxied ${request.url}`), delay);
+    });
+    const port = await listen(proxy);
+    t.after(() => {
+      proxy.closeAllConnections();
+      return new Promise((resolve) => proxy.close(resolve));
+    });
+    answerEntries(`PROXY 127.0.0.1:${port}`);
+    const agent = agentFor(t);
+    const first = await send(`${origin.url}?1`, { agent });
+    const second = await send(`${origin.url}?2`, { agent });
+    assert.equal(first.body, `proxied ${origin.url}?1`);
+    assert.equal(second.body, `proxied ${origin.url}?2`);
+    assert.equal(connections.size, 1);
+    assert.equal(second.localPort, first.localPort);
+  },
+);
