@@ -11,7 +11,7 @@
 //   as the request's (a 407 that no scheme is left for among them);
 // - a hang-up before any byte of the first answer on this connection: the proxy is marked bad
 //   and the copy goes to the next entry of the route (in the origin form and without
-//   Proxy-Authorization when that is DIRECT), whose socket this stream then fronts.
+//   Proxy-Authorization when that is DIRECT or SOCKS), whose socket this stream then fronts.
 // A request longer than the copy may be is not sent again: its 407 is the answer, its hang-up
 // its error. Each leg the agent sends again has the proxy-answer deadline.
 const { Duplex } = require('node:stream');
@@ -19,6 +19,7 @@ const {
   codes: { ERR_PROXY_RESOLVER_STAGE_TIMEOUT },
 } = require('../errors');
 const { readHead, bodyLength, keepsConnection } = require('./proxy-answer');
+const { takesRequests } = require('./entry-connections');
 
 const MOST_COPIED_BYTES = 64 * 1024;
 
@@ -336,7 +337,8 @@ class ProxiedExchange extends Duplex {
     }
     this.#attach(next.socket, next.entry);
     this.#moving = false;
-    const direct = next.entry.kind === 'DIRECT';
+    // A SOCKS proxy carries the bytes to the server, which takes them as if reached directly.
+    const direct = !takesRequests(next.entry);
     const authorization = direct ? undefined : this.#hooks.basicFor(next.entry);
     this.#send(retold(this.#copy, { authorization, originForm: direct }), { direct });
     if (this.#ended) this.#socket.end();

@@ -33,14 +33,18 @@ function listen(server) {
   });
 }
 
-// A server that answers each request with its request line as it came and its body's length.
+// A server that answers each request with its request line as it came and its body's length,
+// later than a proxy's answer may come when the request asks for it to be slow.
 async function startCountingServer() {
   const server = http.createServer((request, response) => {
     let length = 0;
     request.on('data', (chunk) => {
       length += chunk.length;
     });
-    request.on('end', () => response.end(`${request.method} ${request.url} ${length}`));
+    const delay = request.url.endsWith('?slow') ? PROXY_ANSWER_MS * 3 : 0;
+    request.on('end', () =>
+      setTimeout(() => response.end(`${request.method} ${request.url} ${length}`), delay),
+    );
   });
   const port = await listen(server);
   return {
@@ -135,5 +139,23 @@ test(
     assert.equal(second.body, `proxied ${origin.url}?2`);
     assert.equal(connections.size, 1);
     assert.equal(second.localPort, first.localPort);
+  },
+);
+
+// A SOCKS proxy's target is the server itself: the origin form, answered in its own time.
+test(
+  'a fallback from a PROXY entry to SOCKS: the origin form, no proxy deadline',
+  BOUNDED,
+  async (t) => {
+    const socks = await startRecordingSocks();
+    t.after(() => socks.close());
+    answerEntries(`PROXY 127.0.0.1:${dead.closing.port}`, `SOCKS5 127.0.0.1:${socks.port}`);
+    const agent = agentFor(t);
+    const answer = await send(`${origin.url}?slow`, { agent });
+    assert.equal(answer.body, 'GET /counted?slow 0');
+    assert.deepEqual(
+      socks.asked.map(({ port }) => port),
+      [origin.port],
+    );
   },
 );
