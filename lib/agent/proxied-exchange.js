@@ -9,11 +9,12 @@
 //   proxy keeps the connection: its body is read past, and the copy goes again on the same
 //   socket with the next leg's Proxy-Authorization; so on until another answer, which passes on
 //   as the request's (a 407 that no scheme is left for among them);
-// - a hang-up before any byte of the first answer on this connection: the proxy is marked bad
-//   and the copy goes to the next entry of the route (in the origin form and without
-//   Proxy-Authorization when that is DIRECT or SOCKS), whose socket this stream then fronts.
+// - a hang-up before any byte of the first answer on this connection, or silence past the
+//   proxy-answer deadline: the proxy is marked bad and the copy goes to the next entry of the
+//   route (in the origin form and without Proxy-Authorization when that is DIRECT or SOCKS),
+//   whose socket this stream then fronts; what the request writes meanwhile waits for it.
 // A request longer than the copy may be is not sent again: its 407 is the answer, its hang-up
-// its error. Each leg the agent sends again has the proxy-answer deadline.
+// or silence its error. Each leg the agent sends again has the proxy-answer deadline.
 const { Duplex } = require('node:stream');
 const {
   codes: { ERR_PROXY_RESOLVER_STAGE_TIMEOUT },
@@ -63,6 +64,7 @@ class ProxiedExchange extends Duplex {
   #timer;
   #unreferenced = false;
   #waitingWrite; // the callback of a write the socket has yet to drain
+  #held; // a write made while moving: { bytes (null when the copy has them), callback }
   #idleMs = 0;
 
   constructor(socket, entry, hooks) {
@@ -150,14 +152,29 @@ class ProxiedExchange extends Duplex {
 
   _write(chunk, encoding, callback) {
     const bytes = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : chunk;
-    if (this.#guarding && this.#copied <= MOST_COPIED_BYTES) {
-      this.#copy.push(bytes);
-      this.#copied += bytes.length;
+    const copied = this.#keep(bytes);
+    // Taken once the next entry's socket is there: with the copy, or after it.
+    if (this.#moving) {
+      this.#held = { bytes: copied ? null : bytes, callback };
+      return;
     }
-    // Written with the copy once the next entry's socket is there.
-    if (this.#moving) return callback();
-    // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
-    // entry may take over among them).
+    this.#writeOut(bytes, callback);
+  }
+
+  // Whether the copy holds these bytes; once it cannot hold them all, it holds no whole request.
+  #keep(bytes) {
+    if (!this.#guarding || this.#copied + bytes.length > MOST_COPIED_BYTES) {
+      if (this.#guarding) this.#copied = Number.POSITIVE_INFINITY;
+      return false;
+    }
+    this.#copy.push(bytes);
+    this.#copied += bytes.length;
+    return true;
+  }
+
+  // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
+  // entry may take over among them).
+  #writeOut(bytes, callback) {
     if (this.#socket.write(bytes)) callback();
     else this.#waitingWrite = callback;
   }
@@ -184,6 +201,9 @@ class ProxiedExchange extends Duplex {
     clearTimeout(this.#timer);
     this.#conversation?.close();
     this.#socket.destroy();
+    // A write held for the next entry's socket, which no longer comes.
+    this.#held?.callback();
+    this.#held = undefined;
     callback(error);
   }
 
@@ -341,6 +361,10 @@ class ProxiedExchange extends Duplex {
     const direct = !takesRequests(next.entry);
     const authorization = direct ? undefined : this.#hooks.basicFor(next.entry);
     this.#send(retold(this.#copy, { authorization, originForm: direct }), { direct });
+    const held = this.#held;
+    this.#held = undefined;
+    if (held?.bytes) this.#writeOut(held.bytes, held.callback);
+    else held?.callback();
     if (this.#ended) this.#socket.end();
   }
 }

@@ -159,3 +159,35 @@ test(
     );
   },
 );
+
+// Sends a body of `chunks` chunks of 16 KiB, written at once, without a length; answers
+// { finished, answer } or { finished, error }, `finished` whether the request said it had sent
+// the body whole.
+function streamBody(url, agent, chunks) {
+  return new Promise((resolve) => {
+    let finished = false;
+    const request = http.request(url, { agent, method: 'POST' }, (response) => {
+      let body = '';
+      response.setEncoding('utf8');
+      response.on('data', (chunk) => {
+        body += chunk;
+      });
+      response.on('end', () => resolve({ finished, answer: body }));
+    });
+    request.on('finish', () => {
+      finished = true;
+    });
+    request.on('error', (error) => resolve({ finished, error }));
+    const chunk = Buffer.alloc(16 * 1024, 'b');
+    for (let sent = 0; sent < chunks; sent += 1) request.write(chunk);
+    request.end();
+  });
+}
+
+test('a fallback carries a streamed body whole, or the request fails coded', BOUNDED, async (t) => {
+  answerEntries(`PROXY 127.0.0.1:${dead.closing.port}`, 'DIRECT');
+  const agent = agentFor(t);
+  const { finished, answer, error } = await streamBody(origin.url, agent, 16);
+  if (error === undefined) assert.equal(answer, `POST /counted ${16 * 16 * 1024}`);
+  else assert.ok(error.code && !finished, `${error}`);
+});
