@@ -19,7 +19,7 @@ const { Duplex } = require('node:stream');
 const {
   codes: { ERR_PROXY_RESOLVER_STAGE_TIMEOUT },
 } = require('../errors');
-const { readHead, bodyLength, keepsConnection } = require('./proxy-answer');
+const { readHead, bodyLength, keepsConnection, ReceivedBytes } = require('./proxy-answer');
 const { takesRequests } = require('./entry-connections');
 
 const MOST_COPIED_BYTES = 64 * 1024;
@@ -56,7 +56,7 @@ class ProxiedExchange extends Duplex {
   #guarding = false;
   #copy = [];
   #copied = 0;
-  #received = Buffer.alloc(0);
+  #received = new ReceivedBytes();
   #conversation;
   #sentLeg = false;
   #moving = false; // between a hang-up and the next entry's socket
@@ -78,7 +78,7 @@ class ProxiedExchange extends Duplex {
     this.#guarding = true;
     this.#copy = [];
     this.#copied = 0;
-    this.#received = Buffer.alloc(0);
+    this.#received.clear();
     this.#sentLeg = false;
     // A kept connection answered before, and its next answer comes in the server's own time.
     if (this.#fresh) this.#awaitAnswer();
@@ -237,8 +237,7 @@ class ProxiedExchange extends Duplex {
 
   #onData(chunk) {
     if (!this.#guarding) return this.#pass(chunk);
-    const received = this.#received.length === 0 ? chunk : Buffer.concat([this.#received, chunk]);
-    this.#received = received;
+    const received = this.#received.add(chunk);
     // Most answers are no 407, as their status line tells.
     if (received.length >= 12 && received.toString('latin1', 0, 5) === 'HTTP/') {
       const status = received.toString('latin1', 9, 12);
@@ -280,8 +279,8 @@ class ProxiedExchange extends Duplex {
     }
     this.#conversation?.close();
     this.#conversation = undefined;
-    const received = this.#received;
-    this.#received = Buffer.alloc(0);
+    const received = this.#received.bytes;
+    this.#received.clear();
     this.#copy = [];
     this.#pass(received);
   }
@@ -296,7 +295,7 @@ class ProxiedExchange extends Duplex {
       this.#socket.resume();
       return;
     }
-    this.#received = Buffer.alloc(0);
+    this.#received.clear();
     this.#sentLeg = true;
     this.#send(retold(this.#copy, { authorization: header }));
     this.#socket.resume();

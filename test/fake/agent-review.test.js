@@ -6,6 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
+const https = require('node:https');
 const net = require('node:net');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
@@ -190,4 +191,58 @@ test('a fallback carries a streamed body whole, or the request fails coded', BOU
   const { finished, answer, error } = await streamBody(origin.url, agent, 16);
   if (error === undefined) assert.equal(answer, `POST /counted ${16 * 16 * 1024}`);
   else assert.ok(error.code && !finished, `${error}`);
+});
+
+// A proxy that answers every request with a 407 whose chunked body never ends.
+async function startEndless407Proxy() {
+  const sockets = new Set();
+  const server = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.on('error', () => {});
+    socket.once('close', () => sockets.delete(socket));
+    socket.once('data', () => {
+      socket.write(
+        'HTTP/1.1 407 Proxy Authentication Required\r\n' +
+          'Proxy-Authenticate: Basic realm="endless"\r\nTransfer-Encoding: chunked\r\n\r\n',
+      );
+      // Its chunks end at once, its trailer never: each piece that comes is a whole field.
+      socket.write('0\r\n');
+      const chunk = `x-more: ${'x'.repeat(1024)}\r\n`;
+      const more = () => {
+        while (!socket.destroyed && socket.write(chunk));
+      };
+      socket.on('drain', more);
+      more();
+    });
+  });
+  const port = await listen(server);
+  return {
+    entry: `PROXY 127.0.0.1:${port}`,
+    close: () => {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// Read past, a 407's body is bounded like its head: an endless one is the answer (an http:
+// request's response, a CONNECT's coded refusal) long before the proxy-answer deadline.
+test('a 407 with an endless chunked body is no answer to read past', BOUNDED, async (t) => {
+  const proxy = await startEndless407Proxy();
+  t.after(() => proxy.close());
+  answerEntries(proxy.entry);
+  const agent = agentFor(t, { timeouts: { connect: 2000, proxyAnswer: 30_000 } });
+  const plain = await new Promise((resolve, reject) => {
+    const request = http.get(origin.url, { agent }, (response) => {
+      response.destroy();
+      resolve(response.statusCode);
+    });
+    request.on('error', reject);
+  });
+  assert.equal(plain, 407);
+  const secure = await new Promise((resolve) => {
+    https.get('https://127.0.0.1:9/', { agent }).on('error', resolve);
+  });
+  assert.equal(secure.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
+  assert.equal(secure.statusCode, 407);
 });
