@@ -179,8 +179,8 @@ function streamBody(url, agent, chunks) {
       finished = true;
     });
     request.on('error', (error) => resolve({ finished, error }));
-    const chunk = Buffer.alloc(16 * 1024, 'b');
-    for (let sent = 0; sent < chunks; sent += 1) request.write(chunk);
+    const piece = Buffer.alloc(16 * 1024, 'b');
+    for (let sent = 0; sent < chunks; sent += 1) request.write(piece);
     request.end();
   });
 }
