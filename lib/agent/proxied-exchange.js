@@ -59,6 +59,7 @@ class ProxiedExchange extends Duplex {
   #received = new ReceivedBytes();
   #conversation;
   #sentLeg = false;
+  #authenticating = false; // a 407 held while the next leg is made
   #moving = false; // between a hang-up and the next entry's socket
   #ended = false;
   #timer;
@@ -260,7 +261,10 @@ class ProxiedExchange extends Duplex {
     }
     clearTimeout(this.#timer);
     this.#socket.pause();
-    this.#authenticate(answer).catch((error) => this.destroy(error));
+    this.#authenticating = true;
+    this.#authenticate(answer).catch((error) => {
+      if (this.#authenticating) this.destroy(error);
+    });
     return undefined;
   }
 
@@ -289,7 +293,9 @@ class ProxiedExchange extends Duplex {
     this.#conversation ??= this.#hooks.conversation(this.#entry);
     const { proxyAnswer } = this.#hooks.timeouts;
     const header = await this.#conversation.next(answer.headers, proxyAnswer, this.#stopped.signal);
-    if (this.destroyed) return;
+    // The proxy went meanwhile, and its 407 with it to the request.
+    if (this.destroyed || !this.#authenticating) return;
+    this.#authenticating = false;
     if (header === undefined) {
       this.#answered(407);
       this.#socket.resume();
@@ -331,6 +337,13 @@ class ProxiedExchange extends Duplex {
 
   #onEnd(error) {
     if (this.#moving) return;
+    // The proxy went while the next leg was made: there is none, so its 407 is the answer.
+    if (this.#authenticating) {
+      this.#authenticating = false;
+      this.#answered(407);
+      this.push(null);
+      return;
+    }
     const hangUp = error === null || ['ECONNRESET', 'EPIPE'].includes(error.code);
     if (hangUp && this.#unanswered() && this.#hungUp(error)) return;
     if (error !== null) this.destroy(error);

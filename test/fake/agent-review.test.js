@@ -246,3 +246,38 @@ test('a 407 with an endless chunked body is no answer to read past', BOUNDED, as
   assert.equal(secure.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
   assert.equal(secure.statusCode, 407);
 });
+
+// A keep-alive 407 offering Negotiate, the connection reset right after it: gone before the
+// agent has its next leg.
+async function startResetAfter407Proxy() {
+  const server = net.createServer((socket) => {
+    socket.on('error', () => {});
+    socket.once('data', () => {
+      const body = 'authenticate first';
+      socket.write(
+        'HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Negotiate\r\n' +
+          `Content-Length: ${body.length}\r\n\r\n${body}`,
+        () => socket.resetAndDestroy(),
+      );
+    });
+  });
+  const port = await listen(server);
+  return {
+    entry: `PROXY 127.0.0.1:${port}`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+test(
+  'a 407 whose connection is reset while the next leg is made is the answer',
+  BOUNDED,
+  async (t) => {
+    const proxy = await startResetAfter407Proxy();
+    t.after(() => proxy.close());
+    answerEntries(proxy.entry);
+    const agent = agentFor(t);
+    const answer = await send(origin.url, { agent });
+    assert.equal(answer.statusCode, 407);
+    assert.equal(answer.body, 'authenticate first');
+  },
+);
