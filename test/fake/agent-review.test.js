@@ -10,7 +10,8 @@ const https = require('node:https');
 const net = require('node:net');
 const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
-const { agentOver } = require('../../lib/agent/create-agent');
+const { agentOver, dispatcherOver } = require('../../lib/agent/create-agent');
+const { systemProxyOver } = require('../../lib/agent/use-system-proxy');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { startRecordingSocks } = require('../helpers/socks-servers');
@@ -281,3 +282,12 @@ test(
     assert.equal(answer.body, 'authenticate first');
   },
 );
+
+test('useSystemProxy with options the dispatcher refuses installs nothing and keeps nothing open', () => {
+  const api = createPromiseApi(addon);
+  const useSystemProxy = systemProxyOver(agentOver(api), dispatcherOver(api));
+  const found = http.globalAgent;
+  assert.throws(() => useSystemProxy({ keepAlive: 'yes' }), { code: 'ERR_INVALID_ARG_TYPE' });
+  assert.equal(http.globalAgent, found);
+  assertNothingOpen(fake);
+});
