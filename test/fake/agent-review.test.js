@@ -283,7 +283,7 @@ test(
   },
 );
 
-test('useSystemProxy with options the dispatcher refuses installs nothing and keeps nothing open', () => {
+test('useSystemProxy refusing options of the dispatcher: nothing installed, nothing open', () => {
   const api = createPromiseApi(addon);
   const useSystemProxy = systemProxyOver(agentOver(api), dispatcherOver(api));
   const found = http.globalAgent;
