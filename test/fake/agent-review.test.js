@@ -12,6 +12,7 @@ const addon = require('../helpers/addon');
 const { createPromiseApi } = require('../../lib/create-promise-api');
 const { agentOver, dispatcherOver } = require('../../lib/agent/create-agent');
 const { systemProxyOver } = require('../../lib/agent/use-system-proxy');
+const { parseEntry } = require('../../lib/agent/proxy-entries');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { startRecordingSocks } = require('../helpers/socks-servers');
@@ -290,4 +291,19 @@ test('useSystemProxy refusing options of the dispatcher: nothing installed, noth
   assert.throws(() => useSystemProxy({ keepAlive: 'yes' }), { code: 'ERR_INVALID_ARG_TYPE' });
   assert.equal(http.globalAgent, found);
   assertNothingOpen(fake);
+});
+
+// Escapes that decode are decoded; a stray '%' stays as written, as curl leaves it.
+test('credentials in a proxy URL: percent-decoded where they decode, as written elsewhere', () => {
+  const cases = [
+    { written: 'u:p%40ss', username: 'u', password: 'p@ss' },
+    { written: 'u:%zz', username: 'u', password: '%zz' },
+    { written: '%:100%', username: '%', password: '100%' },
+    { written: 'j%C3%BCrg:%e9%41', username: 'j\u00fcrg', password: '%e9A' },
+  ];
+  for (const { written, username, password } of cases) {
+    const entry = parseEntry(`PROXY http://${written}@127.0.0.1:3128`);
+    assert.equal(entry.supported, true, written);
+    assert.deepEqual(entry.writtenCredentials, { username, password }, written);
+  }
 });
