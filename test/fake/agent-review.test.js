@@ -195,6 +195,20 @@ test('a fallback carries a streamed body whole, or the request fails coded', BOU
   else assert.ok(error.code && !finished, `${error}`);
 });
 
+// Past what the copy holds the request cannot go again: a silent proxy's deadline is its error.
+test(
+  'a streamed body longer than the copy, to a silent proxy: the stage timeout',
+  BOUNDED,
+  async (t) => {
+    const silent = await startSilentProxy();
+    t.after(() => silent.close());
+    answerEntries(silent.entry, 'DIRECT');
+    const agent = agentFor(t);
+    const { error } = await streamBody(origin.url, agent, 16);
+    assert.equal(error?.code, 'ERR_PROXY_RESOLVER_STAGE_TIMEOUT');
+  },
+);
+
 // A proxy that answers every request with a 407 whose chunked body never ends.
 async function startEndless407Proxy() {
   const sockets = new Set();
