@@ -154,6 +154,8 @@ class ProxiedExchange extends Duplex {
   _write(chunk, encoding, callback) {
     const bytes = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : chunk;
     const copied = this.#keep(bytes);
+    // A proxy answers once it has the request: the deadline counts from the request's last write.
+    this.#timer?.refresh();
     // Taken once the next entry's socket is there: with the copy, or after it.
     if (this.#moving) {
       this.#held = { bytes: copied ? null : bytes, callback };
@@ -199,7 +201,7 @@ class ProxiedExchange extends Duplex {
 
   _destroy(error, callback) {
     this.#stopped.abort(error ?? new Error('The request ended'));
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#conversation?.close();
     this.#socket.destroy();
     // A write held for the next entry's socket, which no longer comes.
@@ -259,7 +261,7 @@ class ProxiedExchange extends Duplex {
     if (length === null || length !== after.length || !keepsConnection(answer)) {
       return this.#answered(407);
     }
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#socket.pause();
     this.#authenticating = true;
     this.#authenticate(answer).catch((error) => {
@@ -275,7 +277,7 @@ class ProxiedExchange extends Duplex {
 
   // The answer's head (and what came with it) goes to the request; the watch ends.
   #answered(statusCode) {
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#guarding = false;
     this.#fresh = false;
     if (this.#sentLeg && statusCode !== undefined && statusCode !== 407) {
@@ -316,11 +318,16 @@ class ProxiedExchange extends Duplex {
   // A proxy silent past the deadline is one that hung up unanswered, when nothing came from it.
   #awaitAnswer() {
     const ms = this.#hooks.timeouts.proxyAnswer;
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#timer = setTimeout(() => {
       const timeout = new ERR_PROXY_RESOLVER_STAGE_TIMEOUT("the proxy's answer", ms);
       if (!this.#unanswered() || !this.#hungUp(timeout)) this.destroy(timeout);
     }, ms);
+  }
+
+  #stopTimer() {
+    clearTimeout(this.#timer);
+    this.#timer = undefined;
   }
 
   #unanswered() {
@@ -353,7 +360,7 @@ class ProxiedExchange extends Duplex {
 
   async #moveOn(error) {
     this.#moving = true;
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#detach();
     this.#written();
     this.#socket.destroy();

@@ -145,6 +145,40 @@ test(
   },
 );
 
+// The deadline is for the proxy's answer, not for the caller's writing of a long request.
+test(
+  'a request written for longer than proxyAnswer waits for its proxy answer',
+  BOUNDED,
+  async (t) => {
+    const proxy = http.createServer((request, response) => {
+      request.resume();
+      request.on('end', () => response.end(`proxied ${request.url}`));
+    });
+    const port = await listen(proxy);
+    t.after(() => {
+      proxy.closeAllConnections();
+      return new Promise((resolve) => proxy.close(resolve));
+    });
+    answerEntries(`PROXY 127.0.0.1:${port}`);
+    const agent = agentFor(t);
+    const answer = await new Promise((resolve, reject) => {
+      const request = http.request(origin.url, { agent, method: 'POST' }, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      });
+      request.on('error', reject);
+      let written = 0;
+      const timer = setInterval(() => {
+        written += 1;
+        if (written < 6) return request.write('part');
+        clearInterval(timer);
+        request.end();
+      }, PROXY_ANSWER_MS / 3);
+    });
+    assert.equal(answer, 200);
+  },
+);
+
 // A SOCKS proxy's target is the server itself: the origin form, answered in its own time.
 test(
   'a fallback from a PROXY entry to SOCKS: the origin form, no proxy deadline',
