@@ -243,27 +243,47 @@ test(
   },
 );
 
-// A proxy that answers every request with a 407 whose chunked body never ends.
-async function startEndless407Proxy() {
+// Writers of a chunked body that never ends, one piece each time they are called:
+// - trailer: its chunks end at once, its trailer never, each piece a whole field;
+// - chunks: chunks of 1 KiB without end, each piece ending inside a chunk's data.
+const ENDLESS = {
+  trailer: () => {
+    let started = false;
+    return () => {
+      const field = `x-more: ${'x'.repeat(1024)}\r\n`;
+      if (started) return field;
+      started = true;
+      return `0\r\n${field}`;
+    };
+  },
+  chunks: () => {
+    const data = 'x'.repeat(1024);
+    let started = false;
+    return () => {
+      const piece = `${started ? `${data.slice(512)}\r\n` : ''}400\r\n${data.slice(0, 512)}`;
+      started = true;
+      return piece;
+    };
+  },
+};
+
+// A proxy that answers every request with a 407 whose chunked body never ends, written a piece
+// at a time, so that what the agent reads ends where the pieces do.
+async function startEndless407Proxy(endless) {
   const sockets = new Set();
   const server = net.createServer((socket) => {
     sockets.add(socket);
     socket.on('error', () => {});
-    socket.once('close', () => sockets.delete(socket));
     socket.once('data', () => {
       socket.write(
         'HTTP/1.1 407 Proxy Authentication Required\r\n' +
           'Proxy-Authenticate: Basic realm="endless"\r\nTransfer-Encoding: chunked\r\n\r\n',
       );
-      // Its chunks end at once, its trailer never: each piece that comes is a whole field.
-      socket.write('0\r\n');
-      const chunk = `x-more: ${'x'.repeat(1024)}\r\n`;
-      const more = () => {
-        while (!socket.destroyed && socket.write(chunk));
-      };
-      socket.on('drain', more);
-      more();
+      const next = endless();
+      const timer = setInterval(() => socket.write(next()), 1);
+      socket.once('close', () => clearInterval(timer));
     });
+    socket.once('close', () => sockets.delete(socket));
   });
   const port = await listen(server);
   return {
@@ -278,23 +298,27 @@ async function startEndless407Proxy() {
 // Read past, a 407's body is bounded like its head: an endless one is the answer (an http:
 // request's response, a CONNECT's coded refusal) long before the proxy-answer deadline.
 test('a 407 with an endless chunked body is no answer to read past', BOUNDED, async (t) => {
-  const proxy = await startEndless407Proxy();
-  t.after(() => proxy.close());
-  answerEntries(proxy.entry);
-  const agent = agentFor(t, { timeouts: { connect: 2000, proxyAnswer: 30_000 } });
-  const plain = await new Promise((resolve, reject) => {
-    const request = http.get(origin.url, { agent }, (response) => {
-      response.destroy();
-      resolve(response.statusCode);
+  for (const [kind, endless] of Object.entries(ENDLESS)) {
+    await t.test(kind, async (sub) => {
+      const proxy = await startEndless407Proxy(endless);
+      sub.after(() => proxy.close());
+      answerEntries(proxy.entry);
+      const agent = agentFor(sub, { timeouts: { connect: 2000, proxyAnswer: 30_000 } });
+      const plain = await new Promise((resolve, reject) => {
+        const request = http.get(origin.url, { agent }, (response) => {
+          response.destroy();
+          resolve(response.statusCode);
+        });
+        request.on('error', reject);
+      });
+      assert.equal(plain, 407);
+      const secure = await new Promise((resolve) => {
+        https.get('https://127.0.0.1:9/', { agent }).on('error', resolve);
+      });
+      assert.equal(secure.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
+      assert.equal(secure.statusCode, 407);
     });
-    request.on('error', reject);
-  });
-  assert.equal(plain, 407);
-  const secure = await new Promise((resolve) => {
-    https.get('https://127.0.0.1:9/', { agent }).on('error', resolve);
-  });
-  assert.equal(secure.code, 'ERR_PROXY_RESOLVER_TUNNEL_REFUSED');
-  assert.equal(secure.statusCode, 407);
+  }
 });
 
 // A keep-alive 407 offering Negotiate, the connection reset right after it: gone before the
