@@ -9,16 +9,17 @@
 //   proxy keeps the connection: its body is read past, and the copy goes again on the same
 //   socket with the next leg's Proxy-Authorization; so on until another answer, which passes on
 //   as the request's (a 407 that no scheme is left for among them);
-// - a hang-up before any byte of the first answer on this connection: the proxy is marked bad
-//   and the copy goes to the next entry of the route (in the origin form and without
-//   Proxy-Authorization when that is DIRECT or SOCKS), whose socket this stream then fronts.
+// - a hang-up before any byte of the first answer on this connection, or silence past the
+//   proxy-answer deadline: the proxy is marked bad and the copy goes to the next entry of the
+//   route (in the origin form and without Proxy-Authorization when that is DIRECT or SOCKS),
+//   whose socket this stream then fronts; what the request writes meanwhile waits for it.
 // A request longer than the copy may be is not sent again: its 407 is the answer, its hang-up
-// its error. Each leg the agent sends again has the proxy-answer deadline.
+// or silence its error. Each leg the agent sends again has the proxy-answer deadline.
 const { Duplex } = require('node:stream');
 const {
   codes: { ERR_PROXY_RESOLVER_STAGE_TIMEOUT },
 } = require('../errors');
-const { readHead, bodyLength, keepsConnection } = require('./proxy-answer');
+const { readHead, bodyLength, keepsConnection, ReceivedBytes } = require('./proxy-answer');
 const { takesRequests } = require('./entry-connections');
 
 const MOST_COPIED_BYTES = 64 * 1024;
@@ -55,15 +56,17 @@ class ProxiedExchange extends Duplex {
   #guarding = false;
   #copy = [];
   #copied = 0;
-  #received = Buffer.alloc(0);
+  #received = new ReceivedBytes();
   #conversation;
   #writtenWhole;
   #sentLeg = false;
+  #authenticating = false; // a 407 held while the next leg is made
   #moving = false; // between a hang-up and the next entry's socket
   #ended = false;
   #timer;
   #unreferenced = false;
   #waitingWrite; // the callback of a write the socket has yet to drain
+  #held; // a write made while moving: { bytes (null when the copy has them), callback }
   #idleMs = 0;
 
   constructor(socket, entry, hooks) {
@@ -79,8 +82,10 @@ class ProxiedExchange extends Duplex {
     this.#guarding = true;
     this.#copy = [];
     this.#copied = 0;
-    this.#received = Buffer.alloc(0);
+    this.#received.clear();
     this.#sentLeg = false;
+    // A kept connection answered before, and its next answer comes in the server's own time.
+    if (this.#fresh) this.#awaitAnswer();
   }
 
   // The entry whose socket this stream fronts now.
@@ -151,14 +156,31 @@ class ProxiedExchange extends Duplex {
 
   _write(chunk, encoding, callback) {
     const bytes = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : chunk;
-    if (this.#guarding && this.#copied <= MOST_COPIED_BYTES) {
-      this.#copy.push(bytes);
-      this.#copied += bytes.length;
+    const copied = this.#keep(bytes);
+    // A proxy answers once it has the request: the deadline counts from the request's last write.
+    this.#timer?.refresh();
+    // Taken once the next entry's socket is there: with the copy, or after it.
+    if (this.#moving) {
+      this.#held = { bytes: copied ? null : bytes, callback };
+      return;
     }
-    // Written with the copy once the next entry's socket is there.
-    if (this.#moving) return callback();
-    // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
-    // entry may take over among them).
+    this.#writeOut(bytes, callback);
+  }
+
+  // Whether the copy holds these bytes; once it cannot hold them all, it holds no whole request.
+  #keep(bytes) {
+    if (!this.#guarding || this.#copied + bytes.length > MOST_COPIED_BYTES) {
+      if (this.#guarding) this.#copied = Number.POSITIVE_INFINITY;
+      return false;
+    }
+    this.#copy.push(bytes);
+    this.#copied += bytes.length;
+    return true;
+  }
+
+  // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
+  // entry may take over among them).
+  #writeOut(bytes, callback) {
     if (this.#socket.write(bytes)) callback();
     else this.#waitingWrite = callback;
   }
@@ -182,9 +204,12 @@ class ProxiedExchange extends Duplex {
 
   _destroy(error, callback) {
     this.#stopped.abort(error ?? new Error('The request ended'));
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#conversation?.close();
     this.#socket.destroy();
+    // A write held for the next entry's socket, which no longer comes.
+    this.#held?.callback();
+    this.#held = undefined;
     callback(error);
   }
 
@@ -218,8 +243,7 @@ class ProxiedExchange extends Duplex {
 
   #onData(chunk) {
     if (!this.#guarding) return this.#pass(chunk);
-    const received = this.#received.length === 0 ? chunk : Buffer.concat([this.#received, chunk]);
-    this.#received = received;
+    const received = this.#received.add(chunk);
     // Most answers are no 407, as their status line tells.
     if (received.length >= 12 && received.toString('latin1', 0, 5) === 'HTTP/') {
       const status = received.toString('latin1', 9, 12);
@@ -240,9 +264,12 @@ class ProxiedExchange extends Duplex {
     if (length === null || length !== after.length || !keepsConnection(answer)) {
       return this.#answered(407);
     }
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#socket.pause();
-    this.#authenticate(answer).catch((error) => this.destroy(error));
+    this.#authenticating = true;
+    this.#authenticate(answer).catch((error) => {
+      if (this.#authenticating) this.destroy(error);
+    });
     return undefined;
   }
 
@@ -253,7 +280,7 @@ class ProxiedExchange extends Duplex {
 
   // The answer's head (and what came with it) goes to the request; the watch ends.
   #answered(statusCode) {
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#guarding = false;
     this.#fresh = false;
     if (this.#sentLeg && statusCode !== undefined && statusCode !== 407) {
@@ -261,8 +288,8 @@ class ProxiedExchange extends Duplex {
     }
     this.#conversation?.close();
     this.#conversation = undefined;
-    const received = this.#received;
-    this.#received = Buffer.alloc(0);
+    const received = this.#received.bytes;
+    this.#received.clear();
     this.#copy = [];
     this.#pass(received);
   }
@@ -271,13 +298,15 @@ class ProxiedExchange extends Duplex {
     this.#conversation ??= this.#hooks.conversation(this.#entry);
     const { proxyAnswer } = this.#hooks.timeouts;
     const header = await this.#conversation.next(answer.headers, proxyAnswer, this.#stopped.signal);
-    if (this.destroyed) return;
+    // The proxy went meanwhile, and its 407 with it to the request.
+    if (this.destroyed || !this.#authenticating) return;
+    this.#authenticating = false;
     if (header === undefined) {
       this.#answered(407);
       this.#socket.resume();
       return;
     }
-    this.#received = Buffer.alloc(0);
+    this.#received.clear();
     this.#sentLeg = true;
     this.#send(retold(this.#copy, { authorization: header }));
     this.#socket.resume();
@@ -286,24 +315,47 @@ class ProxiedExchange extends Duplex {
   #send(bytes, { direct = false } = {}) {
     this.#socket.write(bytes);
     // A server reached directly answers in its own time, as any request's.
-    if (direct) return;
+    if (!direct) this.#awaitAnswer();
+  }
+
+  // A proxy silent past the deadline is one that hung up unanswered, when nothing came from it.
+  #awaitAnswer() {
     const ms = this.#hooks.timeouts.proxyAnswer;
-    this.#timer = setTimeout(
-      () => this.destroy(new ERR_PROXY_RESOLVER_STAGE_TIMEOUT("the proxy's answer", ms)),
-      ms,
-    );
+    this.#stopTimer();
+    this.#timer = setTimeout(() => {
+      const timeout = new ERR_PROXY_RESOLVER_STAGE_TIMEOUT("the proxy's answer", ms);
+      if (!this.#unanswered() || !this.#hungUp(timeout)) this.destroy(timeout);
+    }, ms);
+  }
+
+  #stopTimer() {
+    clearTimeout(this.#timer);
+    this.#timer = undefined;
+  }
+
+  #unanswered() {
+    return this.#guarding && this.#fresh && this.#received.length === 0;
+  }
+
+  // The proxy is bad; whether the request went on to the next entry.
+  #hungUp(error) {
+    this.#hooks.hungUp(this.#entry);
+    if (this.#copied > MOST_COPIED_BYTES) return false;
+    this.#moveOn(error).catch((failure) => this.destroy(failure));
+    return true;
   }
 
   #onEnd(error) {
     if (this.#moving) return;
-    const unanswered = this.#guarding && this.#fresh && this.#received.length === 0;
-    if (unanswered && (error === null || ['ECONNRESET', 'EPIPE'].includes(error.code))) {
-      this.#hooks.hungUp(this.#entry);
-      if (this.#copied <= MOST_COPIED_BYTES) {
-        this.#moveOn(error).catch((failure) => this.destroy(failure));
-        return;
-      }
+    // The proxy went while the next leg was made: there is none, so its 407 is the answer.
+    if (this.#authenticating) {
+      this.#authenticating = false;
+      this.#answered(407);
+      this.push(null);
+      return;
     }
+    const hangUp = error === null || ['ECONNRESET', 'EPIPE'].includes(error.code);
+    if (hangUp && this.#unanswered() && this.#hungUp(error)) return;
     if (error !== null) this.destroy(error);
     else if (this.#socket.destroyed) this.destroy();
     else this.push(null);
@@ -311,7 +363,7 @@ class ProxiedExchange extends Duplex {
 
   async #moveOn(error) {
     this.#moving = true;
-    clearTimeout(this.#timer);
+    this.#stopTimer();
     this.#detach();
     this.#written();
     this.#socket.destroy();
@@ -327,10 +379,14 @@ class ProxiedExchange extends Duplex {
     }
     this.#attach(next.socket, next.entry);
     this.#moving = false;
-    // Through SOCKS the request goes as if direct.
+    // A SOCKS proxy carries the bytes to the server, which takes them as if reached directly.
     const direct = !takesRequests(next.entry);
     const authorization = direct ? undefined : this.#hooks.basicFor(next.entry);
     this.#send(retold(this.#copy, { authorization, originForm: direct }), { direct });
+    const held = this.#held;
+    this.#held = undefined;
+    if (held?.bytes) this.#writeOut(held.bytes, held.callback);
+    else held?.callback();
     if (this.#ended) this.#socket.end();
   }
 }

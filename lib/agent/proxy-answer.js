@@ -48,7 +48,14 @@ function bodyLength({ statusCode, headers }, bytes) {
   return bytes.length >= length ? length : -1;
 }
 
+// However its chunks are cut, a body read past is as short as any other.
 function chunkedLength(bytes) {
+  const length = chunkedEnd(bytes);
+  if (length === -1) return bytes.length > MOST_ANSWER_BYTES ? null : -1;
+  return length !== null && length > MOST_ANSWER_BYTES ? null : length;
+}
+
+function chunkedEnd(bytes) {
   let at = 0;
   for (;;) {
     const lineEnd = bytes.indexOf('\r\n', at);
@@ -69,6 +76,43 @@ function chunkedLength(bytes) {
   }
 }
 
+// The bytes of an answer as they come, in one buffer that doubles as it fills, so that an answer
+// read in many small pieces is copied a few times, not once per piece. A view it answered stays
+// as it was: the buffer is given up on clear().
+class ReceivedBytes {
+  #space = Buffer.alloc(0);
+  length = 0;
+
+  // Answers all the bytes so far.
+  add(chunk) {
+    // Most answers come whole in their first piece, which is kept as it is: being full, it is
+    // never written into.
+    if (this.length === 0) {
+      this.#space = chunk;
+      this.length = chunk.length;
+      return chunk;
+    }
+    const length = this.length + chunk.length;
+    if (length > this.#space.length) {
+      const grown = Buffer.allocUnsafe(Math.max(length, 2 * this.#space.length));
+      this.#space.copy(grown, 0, 0, this.length);
+      this.#space = grown;
+    }
+    chunk.copy(this.#space, this.length);
+    this.length = length;
+    return this.bytes;
+  }
+
+  get bytes() {
+    return this.#space.subarray(0, this.length);
+  }
+
+  clear() {
+    this.#space = Buffer.alloc(0);
+    this.length = 0;
+  }
+}
+
 // Whether the proxy keeps the connection open after this answer.
 function keepsConnection({ minorVersion, headers }) {
   const connection = `${headers.connection ?? ''},${headers['proxy-connection'] ?? ''}`;
@@ -76,4 +120,4 @@ function keepsConnection({ minorVersion, headers }) {
   return minorVersion === 1 || /\bkeep-alive\b/i.test(connection);
 }
 
-module.exports = { readHead, bodyLength, keepsConnection };
+module.exports = { readHead, bodyLength, keepsConnection, ReceivedBytes };

@@ -10,6 +10,7 @@
 // from the start.
 const { createHash } = require('node:crypto');
 const { validateOptionalObject } = require('../validators');
+const { percentDecoded } = require('./percent-decoded');
 
 // The variables curl and the settings read, in the order a user's is looked for.
 const PROXY_VARIABLES = ['http_proxy', 'HTTP_PROXY', 'https_proxy', 'HTTPS_PROXY'];
@@ -30,14 +31,7 @@ function writtenInVariables({ host, port }) {
     const named = url.hostname.replace(/^\[(.*)\]$/, '$1').toLowerCase();
     if (url.username === '' || named !== host.toLowerCase()) continue;
     if (url.port !== '' && Number(url.port) !== port) continue;
-    try {
-      return {
-        username: decodeURIComponent(url.username),
-        password: decodeURIComponent(url.password),
-      };
-    } catch {
-      return undefined;
-    }
+    return { username: percentDecoded(url.username), password: percentDecoded(url.password) };
   }
   return undefined;
 }

@@ -6,6 +6,7 @@
 const { isIP } = require('node:net');
 const { CONNECTING_KINDS } = require('./entry-connections');
 const { proxyUrlOf } = require('../resolve-proxy');
+const { percentDecoded } = require('./percent-decoded');
 
 const DEFAULT_PORTS = { PROXY: 80, HTTPS: 443, SOCKS: 1080, SOCKS4: 1080, SOCKS5: 1080 };
 // The kind a server written as a URL takes, whatever the entry's word; http:// keeps the word.
@@ -47,8 +48,8 @@ function parseEntry(entry) {
     // Kept off the object's enumerable properties, so inspecting an entry shows no secret.
     Object.defineProperty(proxy, 'writtenCredentials', {
       value: {
-        username: decodeURIComponent(url.username),
-        password: decodeURIComponent(url.password),
+        username: percentDecoded(url.username),
+        password: percentDecoded(url.password),
       },
     });
   }

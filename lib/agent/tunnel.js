@@ -9,7 +9,7 @@ const {
   codes: { ERR_PROXY_RESOLVER_TUNNEL_REFUSED, ERR_PROXY_RESOLVER_ANSWER_UNREADABLE },
 } = require('../errors');
 const { stage } = require('./stage');
-const { readHead, bodyLength, keepsConnection } = require('./proxy-answer');
+const { readHead, bodyLength, keepsConnection, ReceivedBytes } = require('./proxy-answer');
 
 const unreadable = () => new ERR_PROXY_RESOLVER_ANSWER_UNREADABLE();
 
@@ -17,10 +17,10 @@ const unreadable = () => new ERR_PROXY_RESOLVER_ANSWER_UNREADABLE();
 // its body (a 407 that leaves the connection open for another leg; `answer.reusable` says so).
 function readAnswer(socket, head, ms, signal) {
   return stage(socket, 'the answer to CONNECT', ms, signal, (done, fail) => {
-    let received = Buffer.alloc(0);
+    const arrived = new ReceivedBytes();
     let read = null;
     const onData = (chunk) => {
-      received = Buffer.concat([received, chunk]);
+      const received = arrived.add(chunk);
       try {
         read ??= readHead(received, unreadable);
       } catch (error) {

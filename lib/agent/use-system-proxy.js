@@ -37,7 +37,14 @@ let installed = null; // { found, agent, dispatcher, restore }
 function systemProxyOver(createAgent, createDispatcher) {
   return function useSystemProxy(options) {
     const agent = createAgent(options);
-    const dispatcher = createDispatcher(options);
+    let dispatcher;
+    try {
+      dispatcher = createDispatcher(options);
+    } catch (error) {
+      // Options that only the dispatcher reads were refused: the agent's watcher goes too.
+      agent.destroy();
+      throw error;
+    }
     installed?.restore();
     const found = {
       httpAgent: http.globalAgent,
