@@ -190,13 +190,8 @@ test('a PAC script naming a dead proxy then squid: requests reach the origins th
 test('http: targets first: a dead proxy that took the request passes it on, tried boundedly', {
   skip,
 }, async (t) => {
-  // [kind of dead proxy, what goes wrong today]
-  const CASES = [
-    ['closing', 'every request made together connects to it'],
-    ['silent', 'its answer is waited for without a deadline'],
-  ];
-  for (const [kind, todo] of CASES) {
-    await t.test(kind, { todo, timeout: 10_000 }, async (st) => {
+  for (const kind of ['closing', 'silent']) {
+    await t.test(kind, { timeout: 10_000 }, async (st) => {
       pacScripts[`/${kind}.pac`] = deadThenSquid(kind);
       const child = await desktop.startAgentChild(
         st,
