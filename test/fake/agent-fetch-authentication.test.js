@@ -8,27 +8,17 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const undici = require('undici');
-const addon = require('../helpers/addon');
-const { createPromiseApi } = require('../../lib/create-promise-api');
-const { dispatcherOver } = require('../../lib/agent/create-agent');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startAuthenticatingProxy, startEchoOrigin } = require('../helpers/authenticating-proxy');
 const { startOrigins } = require('../helpers/squid-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { startRecordingSocks } = require('../helpers/socks-servers');
+const { fake, createDispatcher, answerEntries } = require('../helpers/fake-agents');
 
-const fake = addon.FakePlatform;
-const createDispatcher = dispatcherOver(createPromiseApi(addon));
 const FAST = { timeouts: { connect: 2000, proxyAnswer: 2000 } };
 const ALICE = { credentials: () => ({ username: 'alice', password: 'pw' }) };
 const SEC_E_NO_CREDENTIALS = -2146893042;
-
-const answerEntries = (...entries) =>
-  fake.setWinHttpScript({
-    config: { autoConfigUrl: 'http://127.0.0.1/p.pac' },
-    structured: entries,
-  });
 
 function dispatcherFor(t, options) {
   const dispatcher = createDispatcher({ ...FAST, ...options });

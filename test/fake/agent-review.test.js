@@ -17,17 +17,11 @@ const { assertNothingOpen } = require('../helpers/fake-platform');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
+const { fake, FAST, answerEntries, agentFor } = require('../helpers/fake-agents');
 
-const fake = addon.FakePlatform;
-const createAgent = agentOver(createPromiseApi(addon));
-const PAC = 'http://127.0.0.1/proxy.pac';
-const PROXY_ANSWER_MS = 300;
-const FAST = { timeouts: { connect: 2000, proxyAnswer: PROXY_ANSWER_MS } };
+const PROXY_ANSWER_MS = FAST.timeouts.proxyAnswer;
 // Without a deadline of its own, a request that hangs fails its test instead of the suite.
 const BOUNDED = { timeout: 10_000 };
-
-const answerEntries = (...entries) =>
-  fake.setWinHttpScript({ config: { autoConfigUrl: PAC }, structured: entries });
 
 function listen(server) {
   return new Promise((resolve, reject) => {
@@ -90,15 +84,6 @@ test.before(async () => {
 });
 test.after(() => Promise.all([origin.close(), dead.close()]));
 test.beforeEach(() => fake.resetFakes());
-
-function agentFor(t, options = FAST) {
-  const agent = createAgent(options);
-  t.after(() => {
-    agent.destroy();
-    assertNothingOpen(fake);
-  });
-  return agent;
-}
 
 test(
   'a proxy silent past proxyAnswer passes an http request on to the next entry',
