@@ -13,10 +13,9 @@ const { requestEnding, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
 
 const ROUTE = Symbol('route');
-// A socket that a later entry than the route's first carried is used for its request only: its
-// pool, named after the first entry, is for sockets through that one.
-const CARRIED_BY_FALLBACK = Symbol('carried by a fallback');
-// The entry that carried a socket.
+// The entry that carried a socket, and whether it was a later one than its route's first: such a
+// socket is used for its request only, as its pool, named after the first entry, is for sockets
+// through that one.
 const CARRIER = Symbol('carrier');
 // The settings a socket was reached under, counted by change.
 const SETTINGS = Symbol('settings');
@@ -140,8 +139,7 @@ class SystemProxyAgent extends http.Agent {
           const carried = proxied
             ? new ProxiedExchange(socket, entry, this.#connector.exchangeHooks(route))
             : socket;
-          if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
-          carried[CARRIER] = { entry };
+          carried[CARRIER] = { entry, byFallback: entry !== route.first };
           carried[SETTINGS] = this.#settings;
           callback(null, carried);
         },
@@ -151,11 +149,17 @@ class SystemProxyAgent extends http.Agent {
   }
 
   keepSocketAlive(socket) {
-    const movedOn = socket instanceof ProxiedExchange && socket.entry !== socket[CARRIER].entry;
-    if (socket[CARRIED_BY_FALLBACK] === true || movedOn || this.#staleProxySocket(socket)) {
-      return false;
-    }
+    const carrier = socket[CARRIER];
+    if (carrier !== undefined && !this.#keeps(socket, carrier)) return false;
     return super.keepSocketAlive(socket);
+  }
+
+  // Asked as every request ends: a direct socket of its route's first entry is kept at once.
+  #keeps(socket, { entry, byFallback }) {
+    if (byFallback) return false;
+    if (entry.kind === 'DIRECT') return true;
+    const movedOn = socket instanceof ProxiedExchange && socket.entry !== entry;
+    return !movedOn && socket[SETTINGS] === this.#settings;
   }
 
   destroy() {
