@@ -8,7 +8,7 @@ const https = require('node:https');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { takesRequests } = require('./entry-connections');
-const { holdUntilShaped } = require('./request-form');
+const { holdUntilShaped, inOriginForm } = require('./request-form');
 const { requestEnding, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
 
@@ -69,23 +69,16 @@ class SystemProxyAgent extends http.Agent {
     }
     const ending = requestEnding(req);
     watchStageTimeout(req, options.timeout);
-    if (!target.secure) {
-      const shape = holdUntilShaped(req);
-      req.once('socket', (socket) => {
-        const { entry } = socket[CARRIER];
-        if (socket instanceof ProxiedExchange) socket.begin();
-        const throughProxy = takesRequests(entry);
-        shape(
-          target.origin,
-          throughProxy ? this.#connector.basicFor(entry) : undefined,
-          throughProxy,
-        );
-      });
-    }
     // A URL asked before has its route at once, and the request its socket as soon as Node's
     // own agent would give one.
     const connector = this.#connector;
     const known = connector.knownRoute(target);
+    if (!target.secure) {
+      // A route none of whose entries takes requests shapes them alike, whichever carries one:
+      // such a request's head need not wait for its socket.
+      if (known !== undefined && !known.candidates.some(takesRequests)) inOriginForm(req);
+      else this.#shapeOnSocket(req, target);
+    }
     const knownIdentity = known && connector.knownIdentityTag(known.candidates[0]);
     if (knownIdentity !== undefined) {
       return this.#addRouted(req, options, target, ending, known, knownIdentity);
@@ -98,6 +91,20 @@ class SystemProxyAgent extends http.Agent {
       })
       // As Node's agent fails a request: a request without a socket emits nothing else.
       .catch((error) => req.onSocket(null, ending.aborted ? ending.reason : error));
+  }
+
+  #shapeOnSocket(req, target) {
+    const shape = holdUntilShaped(req);
+    req.once('socket', (socket) => {
+      const { entry } = socket[CARRIER];
+      if (socket instanceof ProxiedExchange) socket.begin();
+      const throughProxy = takesRequests(entry);
+      shape(
+        target.origin,
+        throughProxy ? this.#connector.basicFor(entry) : undefined,
+        throughProxy,
+      );
+    });
   }
 
   #addRouted(req, options, target, ending, { candidates, skipped }, identity) {
