@@ -35,6 +35,7 @@ class BadProxies {
 
   // The entries to try, in order: the bad ones left out, unless that would leave none.
   order(entries) {
+    if (this.#badUntil.size === 0) return entries;
     const good = entries.filter((entry) => !this.isBad(entry.key));
     return good.length > 0 ? good : entries;
   }

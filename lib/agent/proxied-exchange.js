@@ -27,7 +27,9 @@ const MOST_COPIED_BYTES = 64 * 1024;
 // The copied request with its head changed for its next try: its Proxy-Authorization replaced
 // (or removed), its request line in the origin form for a server reached directly.
 function retold(copy, { authorization, originForm }) {
-  const bytes = Buffer.concat(copy);
+  const bytes = Buffer.concat(
+    copy.map((piece) => (Array.isArray(piece) ? Buffer.from(...piece) : piece)),
+  );
   const end = bytes.indexOf('\r\n\r\n');
   if (end === -1) return bytes;
   const [requestLine, ...fields] = bytes.toString('latin1', 0, end).split('\r\n');
@@ -54,7 +56,7 @@ class ProxiedExchange extends Duplex {
   #stopped = new AbortController();
   #fresh = true; // no answer has come on this connection yet
   #guarding = false;
-  #copy = [];
+  #copy = []; // what the request wrote: buffers, and [text, encoding] for its strings
   #copied = 0;
   #received = new ReceivedBytes();
   #conversation;
@@ -66,11 +68,13 @@ class ProxiedExchange extends Duplex {
   #timer;
   #unreferenced = false;
   #waitingWrite; // the callback of a write the socket has yet to drain
-  #held; // a write made while moving: { bytes (null when the copy has them), callback }
+  #held; // a write made while moving: { chunk (null when the copy has it), encoding, callback }
   #idleMs = 0;
 
   constructor(socket, entry, hooks) {
-    super({ allowHalfOpen: false });
+    // The head comes as a string, which the socket takes as it is: turned into bytes here, it
+    // would cost every request a copy of it.
+    super({ allowHalfOpen: false, decodeStrings: false });
     this.#hooks = hooks;
     this.#attach(socket, entry);
   }
@@ -155,33 +159,34 @@ class ProxiedExchange extends Duplex {
   }
 
   _write(chunk, encoding, callback) {
-    const bytes = typeof chunk === 'string' ? Buffer.from(chunk, encoding) : chunk;
-    const copied = this.#keep(bytes);
+    const copied = this.#keep(chunk, encoding);
     // A proxy answers once it has the request: the deadline counts from the request's last write.
     this.#timer?.refresh();
     // Taken once the next entry's socket is there: with the copy, or after it.
     if (this.#moving) {
-      this.#held = { bytes: copied ? null : bytes, callback };
+      this.#held = { chunk: copied ? null : chunk, encoding, callback };
       return;
     }
-    this.#writeOut(bytes, callback);
+    this.#writeOut(chunk, encoding, callback);
   }
 
   // Whether the copy holds these bytes; once it cannot hold them all, it holds no whole request.
-  #keep(bytes) {
-    if (!this.#guarding || this.#copied + bytes.length > MOST_COPIED_BYTES) {
+  #keep(chunk, encoding) {
+    const text = typeof chunk === 'string';
+    const length = text ? Buffer.byteLength(chunk, encoding) : chunk.length;
+    if (!this.#guarding || this.#copied + length > MOST_COPIED_BYTES) {
       if (this.#guarding) this.#copied = Number.POSITIVE_INFINITY;
       return false;
     }
-    this.#copy.push(bytes);
-    this.#copied += bytes.length;
+    this.#copy.push(text ? [chunk, encoding] : chunk);
+    this.#copied += length;
     return true;
   }
 
   // A failed write is the socket's failure too, which its 'error' reports (a hang-up the next
   // entry may take over among them).
-  #writeOut(bytes, callback) {
-    if (this.#socket.write(bytes)) callback();
+  #writeOut(chunk, encoding, callback) {
+    if (this.#socket.write(chunk, encoding)) callback();
     else this.#waitingWrite = callback;
   }
 
@@ -385,7 +390,7 @@ class ProxiedExchange extends Duplex {
     this.#send(retold(this.#copy, { authorization, originForm: direct }), { direct });
     const held = this.#held;
     this.#held = undefined;
-    if (held?.bytes) this.#writeOut(held.bytes, held.callback);
+    if (held?.chunk) this.#writeOut(held.chunk, held.encoding, held.callback);
     else held?.callback();
     if (this.#ended) this.#socket.end();
   }

@@ -79,8 +79,11 @@ function chunkedEnd(bytes) {
 // The bytes of an answer as they come, in one buffer that doubles as it fills, so that an answer
 // read in many small pieces is copied a few times, not once per piece. A view it answered stays
 // as it was: the buffer is given up on clear().
+// Never written into: a first piece replaces it.
+const NOTHING_RECEIVED = Buffer.alloc(0);
+
 class ReceivedBytes {
-  #space = Buffer.alloc(0);
+  #space = NOTHING_RECEIVED;
   length = 0;
 
   // Answers all the bytes so far.
@@ -108,7 +111,7 @@ class ReceivedBytes {
   }
 
   clear() {
-    this.#space = Buffer.alloc(0);
+    this.#space = NOTHING_RECEIVED;
     this.length = 0;
   }
 }

@@ -34,13 +34,14 @@ function requestEnding(req) {
   const ending = new RequestEnding();
   const destroy = req.destroy;
   req.destroy = function destroyAndStop(error) {
-    // As Node words a request ended without an error of its own.
-    ending.end(error ?? Object.assign(new Error('socket hang up'), { code: 'ECONNRESET' }));
+    // Once it has its socket, the request's own destroy ends it; a listener to put that back
+    // would cost every request more than this test.
+    if (this.socket == null) {
+      // As Node words a request ended without an error of its own.
+      ending.end(error ?? Object.assign(new Error('socket hang up'), { code: 'ECONNRESET' }));
+    }
     return destroy.call(this, error);
   };
-  req.once('socket', () => {
-    req.destroy = destroy;
-  });
   return ending;
 }
 

@@ -5,6 +5,8 @@
 // direct, the origin form. The head is written when the caller first writes or ends the request
 // (http.get ends it at once), which is before the route is known: those calls are held until
 // the request has its socket, and so its carrying entry, and then made in order.
+const http = require('node:http');
+
 function holdUntilShaped(req) {
   const held = [];
   const own = { write: req.write, end: req.end, flushHeaders: req.flushHeaders };
@@ -25,4 +27,17 @@ function holdUntilShaped(req) {
   };
 }
 
-module.exports = { holdUntilShaped };
+const { _implicitHeader: writeHead } = http.ClientRequest.prototype;
+
+// A request that goes in the origin form whatever carries it: only its Proxy-Authorization, which
+// the caller may set until its head is written, is taken out then.
+function inOriginForm(req) {
+  req._implicitHeader = headWithoutProxyAuthorization;
+}
+
+function headWithoutProxyAuthorization() {
+  this.removeHeader('proxy-authorization');
+  return writeHead.call(this);
+}
+
+module.exports = { holdUntilShaped, inOriginForm };

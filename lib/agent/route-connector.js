@@ -72,13 +72,19 @@ class RouteConnector {
   }
 
   #routeOf(target, entries) {
-    const skipped = entries
-      .filter((entry) => !entry.supported)
-      .map(({ label, kind }) => ({
-        entry: label,
-        error: new ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY(kind),
-      }));
-    const candidates = this.#bad.order(entries.filter((entry) => entry.supported));
+    // Asked for every request: most lists have no entry the agent cannot take.
+    const allSupported = entries.every((entry) => entry.supported);
+    const skipped = allSupported
+      ? []
+      : entries
+          .filter((entry) => !entry.supported)
+          .map(({ label, kind }) => ({
+            entry: label,
+            error: new ERR_PROXY_RESOLVER_UNSUPPORTED_ENTRY(kind),
+          }));
+    const candidates = this.#bad.order(
+      allSupported ? entries : entries.filter((entry) => entry.supported),
+    );
     // Asked for every request: the labels are joined only for a debug line that is printed.
     if (debug.enabled) {
       debug('route %s: %s', target.origin, candidates.map((entry) => entry.label).join(', '));

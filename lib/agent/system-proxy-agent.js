@@ -8,15 +8,14 @@ const https = require('node:https');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
 const { takesRequests } = require('./entry-connections');
-const { holdUntilShaped } = require('./request-form');
+const { holdUntilShaped, inOriginForm } = require('./request-form');
 const { requestEnding, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
 
 const ROUTE = Symbol('route');
-// A socket that a later entry than the route's first carried is used for its request only: its
-// pool, named after the first entry, is for sockets through that one.
-const CARRIED_BY_FALLBACK = Symbol('carried by a fallback');
-// The entry that carried a socket.
+// The entry that carried a socket, and whether it was a later one than its route's first: such a
+// socket is used for its request only, as its pool, named after the first entry, is for sockets
+// through that one.
 const CARRIER = Symbol('carrier');
 // The settings a socket was reached under, counted by change.
 const SETTINGS = Symbol('settings');
@@ -70,23 +69,16 @@ class SystemProxyAgent extends http.Agent {
     }
     const ending = requestEnding(req);
     watchStageTimeout(req, options.timeout);
-    if (!target.secure) {
-      const shape = holdUntilShaped(req);
-      req.once('socket', (socket) => {
-        const { entry } = socket[CARRIER];
-        if (socket instanceof ProxiedExchange) socket.begin();
-        const throughProxy = takesRequests(entry);
-        shape(
-          target.origin,
-          throughProxy ? this.#connector.basicFor(entry) : undefined,
-          throughProxy,
-        );
-      });
-    }
     // A URL asked before has its route at once, and the request its socket as soon as Node's
     // own agent would give one.
     const connector = this.#connector;
     const known = connector.knownRoute(target);
+    if (!target.secure) {
+      // A route none of whose entries takes requests shapes them alike, whichever carries one:
+      // such a request's head need not wait for its socket.
+      if (known !== undefined && !known.candidates.some(takesRequests)) inOriginForm(req);
+      else this.#shapeOnSocket(req, target);
+    }
     const knownIdentity = known && connector.knownIdentityTag(known.candidates[0]);
     if (knownIdentity !== undefined) {
       return this.#addRouted(req, options, target, ending, known, knownIdentity);
@@ -99,6 +91,20 @@ class SystemProxyAgent extends http.Agent {
       })
       // As Node's agent fails a request: a request without a socket emits nothing else.
       .catch((error) => req.onSocket(null, ending.aborted ? ending.reason : error));
+  }
+
+  #shapeOnSocket(req, target) {
+    const shape = holdUntilShaped(req);
+    req.once('socket', (socket) => {
+      const { entry } = socket[CARRIER];
+      if (socket instanceof ProxiedExchange) socket.begin();
+      const throughProxy = takesRequests(entry);
+      shape(
+        target.origin,
+        throughProxy ? this.#connector.basicFor(entry) : undefined,
+        throughProxy,
+      );
+    });
   }
 
   #addRouted(req, options, target, ending, { candidates, skipped }, identity) {
@@ -140,8 +146,7 @@ class SystemProxyAgent extends http.Agent {
           const carried = proxied
             ? new ProxiedExchange(socket, entry, this.#connector.exchangeHooks(route))
             : socket;
-          if (entry !== route.first) carried[CARRIED_BY_FALLBACK] = true;
-          carried[CARRIER] = { entry };
+          carried[CARRIER] = { entry, byFallback: entry !== route.first };
           carried[SETTINGS] = this.#settings;
           callback(null, carried);
         },
@@ -151,11 +156,17 @@ class SystemProxyAgent extends http.Agent {
   }
 
   keepSocketAlive(socket) {
-    const movedOn = socket instanceof ProxiedExchange && socket.entry !== socket[CARRIER].entry;
-    if (socket[CARRIED_BY_FALLBACK] === true || movedOn || this.#staleProxySocket(socket)) {
-      return false;
-    }
+    const carrier = socket[CARRIER];
+    if (carrier !== undefined && !this.#keeps(socket, carrier)) return false;
     return super.keepSocketAlive(socket);
+  }
+
+  // Asked as every request ends: a direct socket of its route's first entry is kept at once.
+  #keeps(socket, { entry, byFallback }) {
+    if (byFallback) return false;
+    if (entry.kind === 'DIRECT') return true;
+    const movedOn = socket instanceof ProxiedExchange && socket.entry !== entry;
+    return !movedOn && socket[SETTINGS] === this.#settings;
   }
 
   destroy() {

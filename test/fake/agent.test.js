@@ -3,6 +3,7 @@
 // The agent over scripted resolveProxy answers: dead proxies of each kind ahead of a working one,
 // the memory of bad proxies, a proxy's own answers, and the caller's end of a request, against
 // servers on loopback.
+const http = require('node:http');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { inspect } = require('node:util');
@@ -54,6 +55,31 @@ test('http targets: absolute form through a proxy, origin form when DIRECT carri
   answerEntries(deadEntry('refused'), 'DIRECT');
   const direct = await send(`${origins.httpUrl}?direct`, { agent });
   assert.equal(direct.body, 'plain origin: GET /plain?direct');
+});
+
+test("a caller's Proxy-Authorization goes to no origin, its route known or not", async (t) => {
+  const seen = [];
+  const origin = http.createServer((request, response) => {
+    seen.push(request.headers['proxy-authorization']);
+    response.end();
+  });
+  await new Promise((resolve) => origin.listen(0, '127.0.0.1', resolve));
+  t.after(() => origin.close());
+  const agent = agentFor(t);
+  answerEntries('DIRECT');
+  const header = ['Proxy-Authorization', 'Basic bWFsbG9yeTp4'];
+  // The first request's route is asked for, the second's known at once; each is given the
+  // header in its options and again before its head is written, as a caller may.
+  for (let n = 0; n < 2; n += 1) {
+    await new Promise((resolve, reject) => {
+      const options = { agent, headers: Object.fromEntries([header]) };
+      const request = http.request(`http://127.0.0.1:${origin.address().port}/x`, options);
+      request.setHeader(...header);
+      request.on('response', (response) => response.resume().on('end', resolve));
+      request.on('error', reject).end();
+    });
+  }
+  assert.deepEqual(seen, [undefined, undefined]);
 });
 
 // One agent for both modules, by their public contract alone: no call stack is read while a
