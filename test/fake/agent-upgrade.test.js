@@ -120,6 +120,27 @@ for (const [name, client] of Object.entries(CLIENTS)) {
     },
   );
 
+  test(
+    `${name}: a target that hangs up on its upgrade leaves its proxy good`,
+    BOUNDED,
+    async (t) => {
+      answerEntries(`PROXY 127.0.0.1:${proxy.port}`, 'DIRECT');
+      const made = client.make(t);
+      const before = proxy.requests.length;
+      // The second waits for the first's trial of the proxy, which its tunnel's 200 ends.
+      const [hungUp, carried] = await Promise.allSettled([
+        client.upgrade(`http://127.0.0.1:${dead.closing.port}/`, made),
+        client.upgrade(`${origin.url}/b`, made),
+      ]);
+      assert.equal(hungUp.status, 'rejected');
+      assert.equal(carried.value, 'hello /b\nping\n');
+      assert.deepEqual(
+        askedAfter(proxy, before).map((line) => line.replace(/ #\d+$/, '')),
+        [`CONNECT 127.0.0.1:${dead.closing.port}`, `CONNECT 127.0.0.1:${origin.port}`],
+      );
+    },
+  );
+
   test(`${name}: a 407 on the upgrade's CONNECT is answered with Basic`, BOUNDED, async (t) => {
     answerEntries(`PROXY 127.0.0.1:${basic.port}`);
     const made = client.make(t, { credentials: () => ({ username: 'alice', password: 'pw' }) });
