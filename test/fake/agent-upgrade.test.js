@@ -16,6 +16,7 @@ const {
   startUpgradeOrigin,
   upgradeWithAgent,
   upgradeWithDispatcher,
+  connectWithDispatcher,
 } = require('../helpers/upgrade-origin');
 const { fake, createDispatcher, FAST, answerEntries, agentFor } = require('../helpers/fake-agents');
 
@@ -178,3 +179,18 @@ for (const [name, client] of Object.entries(CLIENTS)) {
     },
   );
 }
+
+test(
+  "dispatcher: undici's connect, a CONNECT to the target, goes through a tunnel too",
+  BOUNDED,
+  async (t) => {
+    answerEntries(`PROXY 127.0.0.1:${proxy.port}`);
+    const dispatcher = CLIENTS.dispatcher.make(t);
+    const before = proxy.requests.length;
+    assert.equal(await connectWithDispatcher(`${origin.url}/c`, dispatcher), 'hello /c\nping\n');
+    assert.deepEqual(
+      askedAfter(proxy, before).map((line) => line.replace(/ #\d+$/, '')),
+      [`CONNECT 127.0.0.1:${origin.port}`],
+    );
+  },
+);

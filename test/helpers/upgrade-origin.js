@@ -1,10 +1,12 @@
 'use strict';
 // An http: origin on 127.0.0.1 that takes upgrades, and the clients that ask it for one:
 //   const origin = await startUpgradeOrigin();
-//     // an upgrade is answered 101, then "hello <the request's target>\n", then every byte
-//     // echoed; any other request "plain <target>"; origin.url, origin.port, await origin.close()
+//     // an upgrade is answered 101 (a CONNECT 200), then "hello <the request's target>\n", then
+//     // every byte echoed; any other request "plain <target>"; origin.url, origin.port,
+//     // await origin.close()
 //   await upgradeWithAgent(url, { agent })         // http.request with Upgrade headers
 //   await upgradeWithDispatcher(url, dispatcher)   // undici.upgrade
+//   await connectWithDispatcher(url, dispatcher)   // undici.connect
 //     // each answers the bytes the origin sent once "ping\n" went both ways:
 //     // "hello /path\nping\n"; a failure, or an answer other than 101, rejects
 const http = require('node:http');
@@ -13,17 +15,17 @@ const undici = require('undici');
 async function startUpgradeOrigin() {
   const sockets = new Set();
   const server = http.createServer((request, response) => response.end(`plain ${request.url}`));
-  server.on('upgrade', (request, socket, head) => {
+  // Both a 101 and a CONNECT's 200 hand the connection over.
+  const takeOver = (status) => (request, socket, head) => {
     sockets.add(socket);
     socket.on('error', () => {});
     socket.once('close', () => sockets.delete(socket));
-    socket.write(
-      'HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: echo\r\n\r\n' +
-        `hello ${request.url}\n`,
-    );
+    socket.write(`HTTP/1.1 ${status}\r\n\r\nhello ${request.url}\n`);
     if (head.length > 0) socket.write(head);
     socket.on('data', (chunk) => socket.write(chunk));
-  });
+  };
+  server.on('upgrade', takeOver('101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: echo'));
+  server.on('connect', takeOver('200 Connection established'));
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
   return {
@@ -80,4 +82,14 @@ async function upgradeWithDispatcher(url, dispatcher) {
   return converse(socket);
 }
 
-module.exports = { startUpgradeOrigin, upgradeWithAgent, upgradeWithDispatcher };
+async function connectWithDispatcher(url, dispatcher) {
+  const { socket } = await undici.connect(url, { dispatcher });
+  return converse(socket);
+}
+
+module.exports = {
+  startUpgradeOrigin,
+  upgradeWithAgent,
+  upgradeWithDispatcher,
+  connectWithDispatcher,
+};
