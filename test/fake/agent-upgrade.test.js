@@ -11,6 +11,7 @@ const { startScriptedProxy } = require('../helpers/scripted-proxy');
 const { startDeadProxies } = require('../helpers/dead-proxies');
 const { startRecordingSocks } = require('../helpers/socks-servers');
 const { send } = require('../helpers/agent-requests');
+const { certificateFor } = require('../helpers/squid-proxy');
 const { assertNothingOpen } = require('../helpers/fake-platform');
 const {
   startUpgradeOrigin,
@@ -50,6 +51,9 @@ let socks;
 // `basic`, it asks every CONNECT without alice's password for it, keeping the connection.
 let proxy;
 let basic;
+// The same as `proxy` over TLS, trusted with `proxyCert`.
+let secureProxy;
+const proxyCert = certificateFor(['IP:127.0.0.1']);
 
 const proxyAnswer =
   ({ asksBasic }) =>
@@ -69,8 +73,11 @@ test.before(async () => {
   socks = await startRecordingSocks();
   proxy = await startScriptedProxy(proxyAnswer({ asksBasic: false }));
   basic = await startScriptedProxy(proxyAnswer({ asksBasic: true }));
+  secureProxy = await startScriptedProxy(proxyAnswer({ asksBasic: false }), { tls: proxyCert });
 });
-test.after(() => Promise.all([origin, dead, socks, proxy, basic].map((peer) => peer.close())));
+test.after(() =>
+  Promise.all([origin, dead, socks, proxy, basic, secureProxy].map((peer) => peer.close())),
+);
 test.beforeEach(() => fake.resetFakes());
 
 // What a proxy was asked after its first `count` requests: "METHOD target #connection".
@@ -89,6 +96,7 @@ for (const [name, client] of Object.entries(CLIENTS)) {
       const good = `PROXY 127.0.0.1:${proxy.port}`;
       const CASES = [
         { label: 'PROXY', entries: [good] },
+        { label: 'HTTPS', entries: [`HTTPS 127.0.0.1:${secureProxy.port}`], peer: secureProxy },
         {
           label: 'PROXY refused; PROXY good',
           entries: [`PROXY 127.0.0.1:${dead.refused.port}`, good],
@@ -100,11 +108,11 @@ for (const [name, client] of Object.entries(CLIENTS)) {
         },
         { label: 'SOCKS5, as before', entries: [`SOCKS5 127.0.0.1:${socks.port}`], socks: true },
       ];
-      for (const { label, entries, dead: deadProxy, socks: throughSocks } of CASES) {
+      for (const { label, entries, dead: deadProxy, socks: throughSocks, peer = proxy } of CASES) {
         await t.test(label, async (sub) => {
           answerEntries(...entries);
-          const made = client.make(sub, { badProxyRetryMs: 60_000 });
-          const before = proxy.requests.length;
+          const made = client.make(sub, { badProxyRetryMs: 60_000, ca: proxyCert.cert });
+          const before = peer.requests.length;
           const socksBefore = socks.asked.length;
           const deadBefore = deadProxy?.connections();
           for (const n of [1, 2]) {
@@ -114,7 +122,7 @@ for (const [name, client] of Object.entries(CLIENTS)) {
           if (deadProxy) assert.equal(deadProxy.connections(), deadBefore + 1);
           const tunnels = throughSocks
             ? socks.asked.slice(socksBefore).map((asked) => `${asked.host}:${asked.port}`)
-            : askedAfter(proxy, before).map((line) => line.replace(/^CONNECT | #\d+$/g, ''));
+            : askedAfter(peer, before).map((line) => line.replace(/^CONNECT | #\d+$/g, ''));
           assert.deepEqual(tunnels, [authority, authority]);
         });
       }
