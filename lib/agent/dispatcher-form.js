@@ -5,7 +5,7 @@
 // Proxy-Authorization; direct or in a tunnel, the origin form. Every connection's client stands
 // for one socket, not for the target, so the Host header is always the request's own.
 const { isIP } = require('node:net');
-const { takesRequests } = require('./entry-connections');
+const { absoluteForm } = require('./entry-connections');
 
 // Targets by origin: a process sends its requests to few origins, and parsing one per request
 // would cost as much as the rest of the routing.
@@ -36,6 +36,16 @@ function targetOf(origin) {
   return target;
 }
 
+// undici asks for an upgrade with `upgrade` (its upgrade API, WebSocket) or CONNECT (its connect
+// API); the request goes on the connection it takes over.
+const upgradeAsked = (opts) => Boolean(opts.upgrade) || opts.method === 'CONNECT';
+
+// The target of such a request: an http: one is reached through a tunnel on a proxy.
+function upgradeTargetOf(origin) {
+  const target = targetOf(origin);
+  return target.secure ? target : Object.freeze({ ...target, upgrade: true });
+}
+
 // undici takes headers as a flat array, an object, or pairs; the shaped request's are a flat
 // array.
 function flatHeaders(headers) {
@@ -63,7 +73,7 @@ function shapeRequest(opts, target, entry, authorization) {
     headers.push(given[n], given[n + 1]);
   }
   if (!hasHost) headers.push('host', target.hostHeader);
-  const throughProxy = !target.secure && takesRequests(entry);
+  const throughProxy = absoluteForm(target, entry);
   if (throughProxy && authorization !== undefined) {
     headers.push('proxy-authorization', authorization);
   }
@@ -71,4 +81,4 @@ function shapeRequest(opts, target, entry, authorization) {
   return { ...opts, path, headers, maxRedirections: 0 };
 }
 
-module.exports = { targetOf, shapeRequest };
+module.exports = { targetOf, upgradeTargetOf, upgradeAsked, shapeRequest };

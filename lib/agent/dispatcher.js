@@ -14,15 +14,16 @@ const { RouteConnector, noRoute } = require('./route-connector');
 const { DispatcherPools } = require('./dispatcher-pools');
 const { DispatchedRequest } = require('./dispatcher-request');
 const { Connection, closedBeforeSending } = require('./dispatcher-connection');
-const { targetOf, shapeRequest } = require('./dispatcher-form');
+const { targetOf, upgradeTargetOf, upgradeAsked, shapeRequest } = require('./dispatcher-form');
 const { ProxiedExchange } = require('./proxied-exchange');
-const { takesRequests } = require('./entry-connections');
+const { absoluteForm } = require('./entry-connections');
 
 // The pool of a route, as the agent names it: requests for http: targets share the sockets to
-// their proxy, whatever the target; sockets authenticated as one identity carry no other's.
+// their proxy, whatever the target, but for upgrades, which go through tunnels pooled per target
+// as https: ones are; sockets authenticated as one identity carry no other's.
 function poolName(target, first, identity) {
   const as = identity === '' ? '' : ` as ${identity}`;
-  if (takesRequests(first) && !target.secure) return `via ${first.key}${as}`;
+  if (absoluteForm(target, first)) return `via ${first.key}${as}`;
   return `${target.origin}|${first.key}${as}`;
 }
 
@@ -77,7 +78,7 @@ class SystemProxyDispatcher extends Dispatcher {
   // before dispatch() returns, as it would on undici's own pools.
   async #route(opts, request) {
     const since = performance.now();
-    const target = targetOf(opts.origin);
+    const target = upgradeAsked(opts) ? upgradeTargetOf(opts.origin) : targetOf(opts.origin);
     const asked = { ...target, href: `${target.origin}${opts.path}` };
     const routed = this.#connector.knownRoute(asked) ?? (await this.#connector.route(asked));
     if (request.finished) return;
@@ -123,10 +124,9 @@ class SystemProxyDispatcher extends Dispatcher {
     const { target, first } = route;
     // An http: request through a proxy goes through a stream in front of the proxy's socket,
     // which answers its 407s and takes it to the next entry when the proxy hangs up unanswered.
-    const exchange =
-      !target.secure && takesRequests(entry)
-        ? new ProxiedExchange(socket, entry, connector.exchangeHooks(route))
-        : undefined;
+    const exchange = absoluteForm(target, entry)
+      ? new ProxiedExchange(socket, entry, connector.exchangeHooks(route))
+      : undefined;
     // A socket that a later entry than the route's first carried is used for its request only:
     // its pool, named after the first entry, is for sockets through that one.
     const keep = this.#keepAlive && entry === first;

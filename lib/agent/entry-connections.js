@@ -1,8 +1,8 @@
 'use strict';
 
 // How each kind of entry reaches a target: a socket to the target itself, or to a proxy that
-// carries the bytes on (a CONNECT tunnel for https: targets). The TLS with an https: target is
-// the route connector's, over whichever socket this answers.
+// carries the bytes on (a CONNECT tunnel for https: targets and upgrades). The TLS with an
+// https: target is the route connector's, over whichever socket this answers.
 const { connectTcp, connectTls, hostPort } = require('./connections');
 const { openTunnel } = require('./tunnel');
 const { socks5Connect, socks4Connect } = require('./socks-handshake');
@@ -31,12 +31,13 @@ async function connectToTlsProxy(entry, { signal, timeouts, proxyTls }) {
   return connectTls(undefined, entry.host, entry.port, await proxyTls(), timeouts.connect, signal);
 }
 
-// An http: target's request goes to the proxy itself, in the absolute form; an https: one
-// through a tunnel, authenticated on its connection when the proxy asks.
+// An http: target's request goes to the proxy itself, in the absolute form; an https: one, or
+// one that asks for an upgrade, through a tunnel, authenticated on its connection when the
+// proxy asks.
 async function throughHttpProxy(entry, context, connect) {
   const { target, signal, timeouts, authorization, converse } = context;
   const reached = await connect(entry, context);
-  if (!target.secure) return reached;
+  if (!tunnelled(target)) return reached;
   const authority = hostPort(target.host, target.port);
   const conversation = converse();
   try {
@@ -58,6 +59,14 @@ async function throughSocks(entry, context, handshake) {
 // Whether an http: target's request goes to the proxy itself, in the absolute form.
 const takesRequests = (entry) => entry.kind === 'PROXY' || entry.kind === 'HTTPS';
 
+// Whether a target's bytes go through a CONNECT tunnel on a proxy that takes requests: an
+// https: one, and an http: one whose request asks for an upgrade, which proxies pass on as an
+// upgrade only in a tunnel; its request then goes in the origin form, as if direct.
+const tunnelled = (target) => target.secure || target.upgrade === true;
+
+// Whether a request to `target` goes to the proxy of `entry` itself, in the absolute form.
+const absoluteForm = (target, entry) => !tunnelled(target) && takesRequests(entry);
+
 // The kinds this agent connects through; others are passed over as unsupported.
 const CONNECTING_KINDS = new Set(Object.keys(REACH));
 
@@ -65,4 +74,4 @@ function reachThrough(entry, context) {
   return REACH[entry.kind](entry, context);
 }
 
-module.exports = { reachThrough, takesRequests, CONNECTING_KINDS };
+module.exports = { reachThrough, takesRequests, absoluteForm, CONNECTING_KINDS };

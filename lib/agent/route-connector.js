@@ -12,7 +12,7 @@ const {
 const { RouteCache } = require('./route-cache');
 const { BadProxies } = require('./bad-proxies');
 const { connectTls } = require('./connections');
-const { reachThrough } = require('./entry-connections');
+const { reachThrough, takesRequests } = require('./entry-connections');
 const { ProxyCredentials } = require('./proxy-credentials');
 const { ProxyConversation } = require('./proxy-authentication');
 const { TrustedRoots } = require('./trusted-roots');
@@ -57,7 +57,8 @@ class RouteConnector {
       .unref();
   }
 
-  // `target`: { protocol, secure, host, port, origin, href }. Answers { candidates, skipped }:
+  // `target`: { protocol, secure, host, port, origin, href, upgrade }, `upgrade` true for an
+  // http: request that asks for one. Answers { candidates, skipped }:
   // the entries to try in order, and those passed over with the reason.
   async route(target) {
     return (
@@ -140,6 +141,8 @@ class RouteConnector {
   async #through(entry, target, targetTls, signal, since) {
     const timeouts = this.#timeouts;
     const context = { target, signal, timeouts, proxyTls: () => this.#proxyTls() };
+    // A tunnel's 2xx proves its proxy; a request sent to the proxy or through SOCKS, its answer.
+    const proof = target.secure || (target.upgrade && takesRequests(entry)) ? undefined : answers;
     const socket =
       entry.kind === 'DIRECT'
         ? await reachThrough(entry, context)
@@ -152,7 +155,7 @@ class RouteConnector {
                 authorization: this.basicFor(entry),
                 converse: () => this.conversation(entry),
               }),
-            { proof: target.secure ? undefined : answers, since },
+            { proof, since },
           );
     if (!target.secure) return socket;
     try {

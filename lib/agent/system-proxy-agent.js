@@ -7,7 +7,7 @@ const http = require('node:http');
 const https = require('node:https');
 const { RouteConnector, noRoute } = require('./route-connector');
 const { targetTlsOptions } = require('./connections');
-const { takesRequests } = require('./entry-connections');
+const { absoluteForm } = require('./entry-connections');
 const { holdUntilShaped, inOriginForm } = require('./request-form');
 const { requestEnding, watchStageTimeout } = require('./request-events');
 const { ProxiedExchange } = require('./proxied-exchange');
@@ -32,7 +32,10 @@ function targetOf(req, options) {
   const port = options.port === NO_PORT ? (secure ? 443 : 80) : Number(options.port);
   const shownPort = port === (secure ? 443 : 80) ? '' : `:${port}`;
   const origin = `${protocol}//${host.includes(':') ? `[${host}]` : host}${shownPort}`;
-  return { protocol, secure, host, port, origin, href: `${origin}${options.path ?? '/'}` };
+  const href = `${origin}${options.path ?? '/'}`;
+  // Its Upgrade header is among those given with the request, set before the agent has it.
+  const upgrade = !secure && req.hasHeader('upgrade');
+  return { protocol, secure, host, port, origin, href, upgrade };
 }
 
 class SystemProxyAgent extends http.Agent {
@@ -75,8 +78,12 @@ class SystemProxyAgent extends http.Agent {
     const known = connector.knownRoute(target);
     if (!target.secure) {
       // A route none of whose entries takes requests shapes them alike, whichever carries one:
-      // such a request's head need not wait for its socket.
-      if (known !== undefined && !known.candidates.some(takesRequests)) inOriginForm(req);
+      // such a request's head need not wait for its socket. An upgrade's waits for its tunnel.
+      const alike =
+        known !== undefined &&
+        !target.upgrade &&
+        !known.candidates.some((entry) => absoluteForm(target, entry));
+      if (alike) inOriginForm(req);
       else this.#shapeOnSocket(req, target);
     }
     const knownIdentity = known && connector.knownIdentityTag(known.candidates[0]);
@@ -98,7 +105,10 @@ class SystemProxyAgent extends http.Agent {
     req.once('socket', (socket) => {
       const { entry } = socket[CARRIER];
       if (socket instanceof ProxiedExchange) socket.begin();
-      const throughProxy = takesRequests(entry);
+      // A tunnel comes paused from reading the proxy's answer, and the request has just
+      // started to listen on it.
+      else if (target.upgrade) socket.resume();
+      const throughProxy = absoluteForm(target, entry);
       shape(
         target.origin,
         throughProxy ? this.#connector.basicFor(entry) : undefined,
@@ -126,8 +136,9 @@ class SystemProxyAgent extends http.Agent {
     const { target, first, identity } = route;
     // Sockets authenticated as one identity carry no other's requests.
     const as = identity === '' ? '' : ` as ${identity}`;
-    // Requests for http: targets share the sockets to their proxy, whatever the target.
-    if (takesRequests(first) && !target.secure) return `via ${first.key}${as}`;
+    // Requests for http: targets share the sockets to their proxy, whatever the target; those
+    // that ask for an upgrade go through tunnels, pooled per target as https: ones are.
+    if (absoluteForm(target, first)) return `via ${first.key}${as}`;
     const name = target.secure
       ? https.Agent.prototype.getName.call(this, options)
       : super.getName(options);
@@ -142,7 +153,7 @@ class SystemProxyAgent extends http.Agent {
         ({ socket, entry }) => {
           // As Node's own agents make their sockets.
           socket.setNoDelay(true);
-          const proxied = !route.target.secure && takesRequests(entry);
+          const proxied = absoluteForm(route.target, entry);
           const carried = proxied
             ? new ProxiedExchange(socket, entry, this.#connector.exchangeHooks(route))
             : socket;

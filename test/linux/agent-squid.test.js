@@ -2,13 +2,14 @@
 
 // The agent over this system's settings (the proxy variables) through a real squid on loopback:
 // the absolute form and CONNECT, sockets kept for later requests, Basic through squid's NCSA
-// helper, an HTTPS proxy, and the target's certificate checked through the tunnel. Each squid
+// helper, an HTTPS proxy, the target's certificate checked through the tunnel, and an http:
+// upgrade, which squid passes on only through a tunnel. Each squid
 // is first proved with curl, so that a failure points at the agent.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const https = require('node:https');
-const { createAgent } = require('../../lib/agent');
+const { createAgent, createDispatcher } = require('../../lib/agent');
 const {
   startSquid,
   startOrigins,
@@ -17,6 +18,11 @@ const {
 } = require('../helpers/squid-proxy');
 const { send } = require('../helpers/agent-requests');
 const { curl } = require('../helpers/curl');
+const {
+  startUpgradeOrigin,
+  upgradeWithAgent,
+  upgradeWithDispatcher,
+} = require('../helpers/upgrade-origin');
 
 const noCurl = spawnSync('curl', ['--version']).status === 0 ? false : 'curl is not installed';
 const missing = missingSquid({ negotiate: false, basic: true });
@@ -143,6 +149,42 @@ describe('the agent through squid on 127.0.0.1, curl as the reference client', {
     } finally {
       server.closeAllConnections();
       await new Promise((resolve) => server.close(resolve));
+    }
+  });
+  it('an http: upgrade through a tunnel, Basic on it; squid drops it when absolute', async () => {
+    const origin = await startUpgradeOrigin();
+    const dispatchers = [];
+    try {
+      const url = `${origin.url}/chat`;
+      const upgrade = ['-i', '-H', 'Connection: Upgrade', '-H', 'Upgrade: echo', url];
+      // curl holds the upgraded connection open until its deadline.
+      const quick = ['--max-time', '1'];
+      const absolute = await curl(['-x', open.url, ...upgrade]);
+      assert.match(absolute.out, /^HTTP\/1\.1 200 .*plain \/chat$/s, absolute.err);
+      for (const auth of [[open.url], [basic.url, '--proxy-user', 'alice:wonder land']]) {
+        const tunnelled = await curl(['-p', '-x', ...auth, ...quick, ...upgrade]);
+        assert.match(tunnelled.out, /HTTP\/1\.1 101 .*\r\n\r\nhello \/chat\n$/s, tunnelled.err);
+      }
+      for (const peer of [open, basic]) {
+        useProxy(peer.url);
+        const credentials = () => ({ username: 'alice', password: 'wonder land' });
+        const logged = peer.accessLog().length;
+        const agent = agentWith({ credentials });
+        const dispatcher = createDispatcher({ credentials });
+        dispatchers.push(dispatcher);
+        assert.equal(await upgradeWithAgent(url, { agent }), 'hello /chat\nping\n');
+        assert.equal(await upgradeWithDispatcher(url, dispatcher), 'hello /chat\nping\n');
+        // Squid logs a tunnel once it has closed; the user is Basic's, or none.
+        const user = peer === basic ? 'alice' : '-';
+        const tunnel = new RegExp(` TCP_TUNNEL/200 .* CONNECT 127.0.0.1:${origin.port} ${user} `);
+        const tunnels = (logLines) => logLines.filter((line) => tunnel.test(line));
+        const lines = await peer.loggedAfter(logged, (_, __, all) => tunnels(all).length >= 2);
+        assert.equal(tunnels(lines).length, 2, lines.join('\n'));
+        assert.equal(lines.filter((line) => line.includes(' GET ')).length, 0, lines.join('\n'));
+      }
+    } finally {
+      await Promise.all(dispatchers.map((dispatcher) => dispatcher.destroy()));
+      await origin.close();
     }
   });
 });
