@@ -14,37 +14,17 @@
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
 const { spawnStarted } = require('./spawn');
+const {
+  SCHEMA,
+  cleanEnvironment,
+  gnomeSkipReason,
+  temporaryFolder,
+} = require('./desktop-environment');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'agent-desktop-child.js');
-const SCHEMA = 'org.gnome.system.proxy';
-
-// The process environment without proxy or desktop variables, so only the test's count.
-function cleanEnvironment() {
-  const env = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!/proxy|^XDG_|^DESKTOP_SESSION$|^KDE_|^GSETTINGS|^GIO_|^SSL_CERT|^NODE_/i.test(name)) {
-      env[name] = value;
-    }
-  }
-  return env;
-}
-
-function gnomeSkipReason() {
-  const schemas = spawnSync('gsettings', ['list-schemas'], { encoding: 'utf8' });
-  if (schemas.error) return 'gsettings (libglib2.0-bin) is not installed';
-  if (!schemas.stdout.split('\n').includes(SCHEMA)) return `${SCHEMA} is not installed`;
-  return false;
-}
-
-function temporaryFolder(t) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-desktop-'));
-  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
-  return folder;
-}
 
 // [child of the schema ('' for itself), key, value] rows, written by the gsettings tool.
 function setGnome(env, rows) {
@@ -57,7 +37,7 @@ function setGnome(env, rows) {
 
 function gnomeSettings(t, rows) {
   const env = {
-    ...cleanEnvironment(),
+    ...cleanEnvironment(/^SSL_CERT|^NODE_/),
     GSETTINGS_BACKEND: 'keyfile',
     XDG_CONFIG_HOME: temporaryFolder(t),
   };
@@ -90,7 +70,7 @@ function replaceKioslaverc(env, lines) {
 }
 
 function kdeSettings(t, lines) {
-  const env = { ...cleanEnvironment(), XDG_CONFIG_HOME: temporaryFolder(t) };
+  const env = { ...cleanEnvironment(/^SSL_CERT|^NODE_/), XDG_CONFIG_HOME: temporaryFolder(t) };
   replaceKioslaverc(env, lines);
   return { ...env, XDG_CURRENT_DESKTOP: 'KDE' };
 }

@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-library');
+const { cleanEnvironment } = require('../helpers/desktop-environment');
 
 const root = path.join(__dirname, '..', '..');
 const CHILD = path.join(root, 'test', 'fixtures', 'desktop-settings.js');
@@ -18,15 +19,6 @@ const REFERENCE = path.join(root, 'test', 'helpers', 'glib-proxy-resolver.py');
 // Debian's interpreter, which python3-gi serves (a PATH may put another first).
 const PYTHON = '/usr/bin/python3';
 const SCHEMA = 'org.gnome.system.proxy';
-
-// The process environment without proxy or desktop variables, so only the test's count.
-function cleanEnvironment() {
-  const env = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!/proxy|^XDG_|^DESKTOP_SESSION$|^KDE_|^GSETTINGS|^GIO_/i.test(name)) env[name] = value;
-  }
-  return env;
-}
 
 function skipReason() {
   const schemas = spawnSync('gsettings', ['list-schemas'], { encoding: 'utf8' });

@@ -8,16 +8,9 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { cleanEnvironment } = require('../helpers/desktop-environment');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'desktop-settings.js');
-
-function cleanEnvironment() {
-  const env = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!/proxy|^XDG_|^DESKTOP_SESSION$|^KDE_|^HOME$/i.test(name)) env[name] = value;
-  }
-  return env;
-}
 
 // A folder holding kioslaverc with the [Proxy Settings] lines given.
 function configFolder(t, lines) {
@@ -30,7 +23,7 @@ function configFolder(t, lines) {
 
 function read(env, urls) {
   const run = spawnSync(process.execPath, [CHILD, ...urls], {
-    env: { ...cleanEnvironment(), XDG_CURRENT_DESKTOP: 'KDE', ...env },
+    env: { ...cleanEnvironment(/^HOME$/), XDG_CURRENT_DESKTOP: 'KDE', ...env },
     encoding: 'utf8',
   });
   assert.equal(run.status, 0, run.stderr);
@@ -160,7 +153,7 @@ test('kioslaverc is found under HOME/.config when XDG_CONFIG_HOME is unset', (t)
   assert.deepEqual(answer.answers['http://a/'], ['PROXY home:3128']);
   // KDE_FULL_SESSION names KDE where XDG_CURRENT_DESKTOP is unset; no file reads as none.
   const bySession = spawnSync(process.execPath, [CHILD, 'http://a/'], {
-    env: { ...cleanEnvironment(), HOME: home, KDE_FULL_SESSION: 'true' },
+    env: { ...cleanEnvironment(/^HOME$/), HOME: home, KDE_FULL_SESSION: 'true' },
     encoding: 'utf8',
   });
   assert.equal(JSON.parse(bySession.stdout).configuration.source, 'kde');

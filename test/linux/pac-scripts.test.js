@@ -9,11 +9,15 @@ const assert = require('node:assert/strict');
 const { execFile, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
-const os = require('node:os');
 const path = require('node:path');
 const { startPacRoutes, script, PAC_TYPE } = require('../helpers/pac-routes-server');
 const { certificateFor } = require('../helpers/squid-proxy');
 const { CURL, hidingSkipReason, withoutLibrary } = require('../helpers/hidden-library');
+const {
+  cleanEnvironment,
+  gnomeSkipReason,
+  temporaryFolder,
+} = require('../helpers/desktop-environment');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'pac-calls.js');
 
@@ -44,43 +48,22 @@ const FAILED_ANSWERS = {
   pacStatus: 'noPacFile',
 };
 
-function cleanEnvironment() {
-  const env = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!/proxy|^XDG_|^DESKTOP_SESSION$|^KDE_|^GSETTINGS|^GIO_|^SSL_CERT/i.test(name)) {
-      env[name] = value;
-    }
-  }
-  return env;
-}
-
-function temporaryFolder(t) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-pac-'));
-  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
-  return folder;
-}
-
 // The environment of a KDE session whose kioslaverc names the script at `url`.
 function kdeNaming(t, url) {
-  const folder = temporaryFolder(t);
+  const folder = temporaryFolder(t, 'proxy-resolver-pac-');
   const lines = ['[Proxy Settings]', 'ProxyType=2', `Proxy Config Script=${url}`, ''];
   fs.writeFileSync(path.join(folder, 'kioslaverc'), lines.join('\n'));
-  return { ...cleanEnvironment(), XDG_CURRENT_DESKTOP: 'KDE', XDG_CONFIG_HOME: folder };
-}
-
-function gnomeSkipReason() {
-  const schemas = spawnSync('gsettings', ['list-schemas'], { encoding: 'utf8' });
-  if (schemas.error) return 'gsettings (libglib2.0-bin) is not installed';
-  if (!schemas.stdout.split('\n').includes('org.gnome.system.proxy')) {
-    return 'org.gnome.system.proxy is not installed';
-  }
-  return false;
+  return { ...cleanEnvironment(/^SSL_CERT/), XDG_CURRENT_DESKTOP: 'KDE', XDG_CONFIG_HOME: folder };
 }
 
 // The environment of a GNOME session in auto mode with `url` as autoconfig-url.
 function gnomeNaming(t, url) {
-  const folder = temporaryFolder(t);
-  const env = { ...cleanEnvironment(), GSETTINGS_BACKEND: 'keyfile', XDG_CONFIG_HOME: folder };
+  const folder = temporaryFolder(t, 'proxy-resolver-pac-');
+  const env = {
+    ...cleanEnvironment(/^SSL_CERT/),
+    GSETTINGS_BACKEND: 'keyfile',
+    XDG_CONFIG_HOME: folder,
+  };
   for (const [key, value] of [
     ['mode', 'auto'],
     ['autoconfig-url', url],
@@ -116,7 +99,7 @@ async function served(t, routes, tls) {
 
 test('a script over http, https and file: answers for each URL, on KDE and GNOME', async (t) => {
   const { key, cert } = certificateFor(['IP:127.0.0.1']);
-  const folder = temporaryFolder(t);
+  const folder = temporaryFolder(t, 'proxy-resolver-pac-');
   const caFile = path.join(folder, 'ca.pem');
   fs.writeFileSync(caFile, cert);
   const scriptFile = path.join(folder, 'proxy script.pac');
@@ -159,7 +142,7 @@ test('a script over http, https and file: answers for each URL, on KDE and GNOME
 test('scripts that cannot be had or run fail the call and answer direct', {
   concurrency: true,
 }, async (t) => {
-  const folder = temporaryFolder(t);
+  const folder = temporaryFolder(t, 'proxy-resolver-pac-');
   // A script the redirect below must not reach: its answer would show it had been read.
   const local = path.join(folder, 'local.pac');
   fs.writeFileSync(local, 'function FindProxyForURL() { return "PROXY leaked:1"; }');
@@ -259,7 +242,7 @@ test('one fetch serves many calls, and the last good script outlives a failure',
 test('without libcurl, http scripts fail as unfetchable and say why; file: still works', {
   skip: hidingSkipReason(CURL),
 }, async (t) => {
-  const folder = temporaryFolder(t);
+  const folder = temporaryFolder(t, 'proxy-resolver-pac-');
   const scriptFile = path.join(folder, 'proxy.pac');
   fs.writeFileSync(scriptFile, SCRIPT);
   const server = await served(t, { '/proxy.pac': script(SCRIPT) });

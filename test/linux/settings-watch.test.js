@@ -8,39 +8,22 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
 const { spawnStarted } = require('../helpers/spawn');
 const { settle } = require('../helpers/listener');
 const { namespaceSkipReason } = require('../helpers/network-namespace');
 const { hidingSkipReason, withoutLibgio } = require('../helpers/hidden-library');
+const {
+  SCHEMA,
+  cleanEnvironment,
+  gnomeSkipReason,
+  temporaryFolder,
+} = require('../helpers/desktop-environment');
 
 const CHILD = path.join(__dirname, '..', 'fixtures', 'settings-watch-child.js');
-const SCHEMA = 'org.gnome.system.proxy';
 // Longer than a burst can be held back (a second at most), so a second announcement would show.
 const AFTER_BURST_MS = 1500;
-
-function cleanEnvironment() {
-  const env = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!/proxy|^XDG_|^DESKTOP_SESSION$|^KDE_|^GSETTINGS|^GIO_/i.test(name)) env[name] = value;
-  }
-  return env;
-}
-
-function gnomeSkipReason() {
-  const schemas = spawnSync('gsettings', ['list-schemas'], { encoding: 'utf8' });
-  if (schemas.error) return 'gsettings (libglib2.0-bin) is not installed';
-  if (!schemas.stdout.split('\n').includes(SCHEMA)) return `${SCHEMA} is not installed`;
-  return false;
-}
-
-function temporaryFolder(t) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'proxy-resolver-watch-'));
-  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
-  return folder;
-}
 
 const gsettings = (...args) => `gsettings set ${args.map((a) => `"${a}"`).join(' ')}`;
 
@@ -49,7 +32,7 @@ function gnomeEnvironment(t) {
   const env = {
     ...cleanEnvironment(),
     GSETTINGS_BACKEND: 'keyfile',
-    XDG_CONFIG_HOME: temporaryFolder(t),
+    XDG_CONFIG_HOME: temporaryFolder(t, 'proxy-resolver-watch-'),
     XDG_CURRENT_DESKTOP: 'GNOME',
   };
   const script = [
@@ -147,7 +130,7 @@ test('a burst of writes is heard once, and resolveProxy answers the new settings
     [
       'KDE: kioslaverc replaced by a rename, twice',
       false,
-      (st) => kdeEnvironment(temporaryFolder(st)),
+      (st) => kdeEnvironment(temporaryFolder(st, 'proxy-resolver-watch-')),
       null,
       [1, 2]
         .map(
@@ -161,7 +144,7 @@ test('a burst of writes is heard once, and resolveProxy answers the new settings
     [
       'KDE: kioslaverc written in place, twice',
       false,
-      (st) => kdeEnvironment(temporaryFolder(st)),
+      (st) => kdeEnvironment(temporaryFolder(st, 'proxy-resolver-watch-')),
       null,
       [1, 2]
         .map((n) => `printf '${kioslaverc(`ip:${n}`)}' > "$XDG_CONFIG_HOME/kioslaverc"`)
@@ -171,7 +154,10 @@ test('a burst of writes is heard once, and resolveProxy answers the new settings
     [
       'KDE: its folder, missing at the start, made with kioslaverc in it',
       false,
-      (st) => kdeEnvironment(path.join(temporaryFolder(st), 'not', 'yet'), { later: true }),
+      (st) =>
+        kdeEnvironment(path.join(temporaryFolder(st, 'proxy-resolver-watch-'), 'not', 'yet'), {
+          later: true,
+        }),
       null,
       'mkdir -p "$XDG_CONFIG_HOME"' +
         ` && printf '${kioslaverc('lp:3')}' > "$XDG_CONFIG_HOME/kioslaverc"`,
@@ -209,7 +195,7 @@ test('the last watcher to close leaves no thread or descriptor of the watch', as
   // [label, skip, environment]
   const CASES = [
     ['GNOME', gnomeSkipReason(), gnomeEnvironment],
-    ['KDE', false, (st) => kdeEnvironment(temporaryFolder(st))],
+    ['KDE', false, (st) => kdeEnvironment(temporaryFolder(st, 'proxy-resolver-watch-'))],
   ];
   for (const [label, skip, environment] of CASES) {
     await t.test(label, { skip }, async (st) => {
@@ -237,7 +223,8 @@ test('where GNOME cannot be watched the watch runs without it, and says nothing'
   for (const [label, skip, run, emptied] of CASES) {
     await t.test(label, { skip }, async (st) => {
       const env = gnomeEnvironment(st);
-      for (const name of Object.keys(emptied)) env[name] = temporaryFolder(st);
+      for (const name of Object.keys(emptied))
+        env[name] = temporaryFolder(st, 'proxy-resolver-watch-');
       const child = await watchChild(st, env, run(st, env));
       assert.deepEqual(await child.ask('watch', 'watching'), { watching: ['proxy-changes'] });
       assert.deepEqual(await child.resolve('http://a/'), ['DIRECT']);

@@ -16,20 +16,13 @@ const {
   runInNamespace,
   kioslavercFolder,
 } = require('../helpers/wpad-namespace');
+const { cleanEnvironment } = require('../helpers/desktop-environment');
 
 const URLS = ['http://a.example/', 'http://inside.corp.test/'];
 const SCRIPT = `function FindProxyForURL(url, host) {
   if (dnsDomainIs(host, ".${DOMAIN}")) return "DIRECT";
   return "PROXY wpad-proxy:3128; DIRECT";
 }`;
-
-function cleanEnvironment() {
-  const env = {};
-  for (const [name, value] of Object.entries(process.env)) {
-    if (!/proxy|^XDG_|^DESKTOP_SESSION$|^KDE_|^GSETTINGS|^GIO_/i.test(name)) env[name] = value;
-  }
-  return env;
-}
 
 // The other keys do not count when ProxyType asks for detection.
 function kdeDetecting(t) {
